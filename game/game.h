@@ -1,0 +1,22 @@
+// Game flow: the scene machine, round setup, the play screen and the
+// high-score file.
+#pragma once
+
+#include <cstdint>
+
+// One frame of the game; the frame loop calls it while the window is active.
+void GameTick();
+void SetScene(int32_t scene);
+
+void SetupRound();
+
+void DrawGameScreen();
+// One frame of the tile wipe; true when it is complete.
+bool DrawWipe(bool reveal);
+void DrawRoundBanner();
+
+int32_t LoadHighScore();
+void SaveHighScore(int32_t value);
+
+// The 20-character credit line of the title screen.
+extern const char kCreditLine[];

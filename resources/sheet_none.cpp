@@ -1,0 +1,3 @@
+#include "resources/resources.h"
+
+std::span<const uint8_t> SheetResource() { return {}; }
