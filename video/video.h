@@ -57,3 +57,12 @@ void DrawNumber(int32_t x, int32_t y, int32_t digits, int32_t value);
 bool CreateVideoSurfaces();
 // Marks the surfaces gone (ReleaseVideo).
 void ReleaseVideoSurfaces();
+// Lost-surface recovery: reads the sheet's pixels again (same sources) and
+// takes the key anew. False, with a debug line, when there is no sheet to
+// read or no sheet surface to read it into.
+bool ReloadSheet();
+
+// Size of the bitmap the sheet came from (at most 640 x 480). Copies never
+// read the sheet outside it.
+extern int32_t g_sheetWidth;
+extern int32_t g_sheetHeight;
