@@ -1,0 +1,184 @@
+// The replay tool is the contract the game is checked by: its command line,
+// its errors and its output formats.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string err;
+};
+
+class Replay : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("torvalune-replay-test-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void WriteFile(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    ToolRun Exec(const std::string& args) const {
+        const std::string errPath = Path("stderr.txt");
+        const std::string cmd = std::string(TORVALUNE_REPLAY) + " " + args + " 2>" + errPath;
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errPath)};
+    }
+    fs::path dir_;
+};
+
+// A whole game: start, walk and mash buttons, then idle into time-outs.
+const char kGameScript[] =
+    "1\n"
+    "60 Start  # past the title's first 50 ticks\n"
+    "30\n"
+    "40 Up\n"
+    "8 A\n"
+    "20 Left A\n"
+    "5\n"
+    "30 Right Up B\n"
+    "12 C\n"
+    "200 Down Left\n";
+
+}  // namespace
+
+TEST_F(Replay, SameSeedAndScriptGiveTheSameOutput) {
+    WriteFile("game.txt", kGameScript);
+    const std::string common = "--seed 12345 --input " + Path("game.txt") + " --ticks 3000";
+    ASSERT_EQ(Exec(common + " --hashes " + Path("h1") + " --sounds " + Path("s1")).status, 0);
+    ASSERT_EQ(Exec(common + " --hashes " + Path("h2") + " --sounds " + Path("s2")).status, 0);
+    const std::string h1 = ReadFile(Path("h1"));
+    EXPECT_EQ(h1, ReadFile(Path("h2")));
+    EXPECT_EQ(ReadFile(Path("s1")), ReadFile(Path("s2")));
+
+    std::istringstream lines(h1);
+    std::string line;
+    int n = 0;
+    const std::regex hashLine("([0-9]+) [0-9a-f]{8}");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, hashLine)) << line;
+        ASSERT_EQ(std::stoi(m[1]), ++n);
+    }
+    EXPECT_EQ(n, 3000);
+
+    const std::string sounds = ReadFile(Path("s1"));
+    EXPECT_NE(sounds.find(" play 9\n"), std::string::npos) << "the tune starts with play";
+    const std::regex soundLine("[0-9]+ (play|stop) [0-9]+");
+    std::istringstream sl(sounds);
+    while (std::getline(sl, line)) ASSERT_TRUE(std::regex_match(line, soundLine)) << line;
+
+    ASSERT_EQ(Exec("--seed 12346 --input " + Path("game.txt") + " --ticks 3000 --hashes " + Path("h3")).status, 0);
+    EXPECT_NE(h1, ReadFile(Path("h3"))) << "the seed matters";
+}
+
+TEST_F(Replay, TicksDefaultToTheScriptLength) {
+    WriteFile("s.txt", "# only a comment\n\n3 Up\n  4   Left Right\n");
+    ASSERT_EQ(Exec("--input " + Path("s.txt") + " --hashes " + Path("h")).status, 0);
+    const std::string h = ReadFile(Path("h"));
+    EXPECT_EQ(std::count(h.begin(), h.end(), '\n'), 7);
+    // No script: one tick, the boot.
+    ASSERT_EQ(Exec("--hashes " + Path("h0")).status, 0);
+    const std::string h0 = ReadFile(Path("h0"));
+    EXPECT_EQ(h0.rfind("1 ", 0), 0u);
+    EXPECT_EQ(std::count(h0.begin(), h0.end(), '\n'), 1);
+}
+
+TEST_F(Replay, DumpHasEveryRecordWithItsFieldNames) {
+    WriteFile("s.txt", "1\n60 Start\n20\n");
+    ASSERT_EQ(Exec("--input " + Path("s.txt") + " --dump " + Path("d") + " --dump-at 1,70-71 --hashes " +
+                   Path("h"))
+                  .status,
+              0);
+    std::istringstream in(ReadFile(Path("d")));
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("{\"tick\":1,\"hash\":\"", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("{\"tick\":71,", 0), 0u);
+    // The dump's hash is the hash line of the same tick.
+    const std::string hashes = ReadFile(Path("h"));
+    const size_t at = hashes.find("\n71 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(lines[2].find("\"hash\":\"" + hashes.substr(at + 4, 8) + "\""), std::string::npos);
+    for (const char* key :
+         {"\"rand\":", "\"game\":{\"score\":", "\"floorSprite\":", "\"scene\":{\"scene\":", "\"auxCounter\":",
+          "\"player\":{\"x\":", "\"shadowSprite\":", "\"board\":{\"width\":19,\"height\":13,\"corridorCount\":15",
+          "\"terrain\":[[", "\"content\":[[", "\"timer\":[[", "\"chain\":[[", "\"enemies\":[{\"species\":",
+          "\"shots\":[{\"kind\":", "\"effects\":[{\"kind\":"})
+        EXPECT_NE(lines[2].find(key), std::string::npos) << key;
+    auto count = [&](const std::string& s) {
+        size_t n = 0;
+        for (size_t p = lines[2].find(s); p != std::string::npos; p = lines[2].find(s, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("{\"species\":"), 200u);
+    EXPECT_EQ(count("\"owner\":"), 30u);
+    EXPECT_EQ(count("\"life\":"), 100u);
+}
+
+TEST_F(Replay, BadInputIsRefusedWithFileAndLine) {
+    struct Case {
+        const char* script;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"3 Up\n2 Jump\n", "line 2: unknown button \"Jump\""},
+        {"0 Up\n", "line 1: count must be positive"},
+        {"\n-4\n", "line 2: count \"-4\""},
+        {"x Up\n", "line 1: count \"x\""},
+        {"5 Up\n99999999999 A\n", "line 2: count \"99999999999\" is too large"},
+        {"2 a\n", "line 1: unknown button \"a\""},
+    };
+    for (const Case& c : cases) {
+        WriteFile("bad.txt", c.script);
+        const ToolRun r = Exec("--input " + Path("bad.txt") + " --hashes " + Path("never"));
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(Path("bad.txt") + ": " + c.expect), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(ReadFile(Path("never")).empty()) << "nothing run";
+    }
+    const char* badArgs[] = {"--input " "/nonexistent/script.txt", "--seed -1", "--seed 4294967296",
+                             "--ticks 0", "--ticks 12x", "--dump x.jsonl", "--dump-at 5",
+                             "--dump d --dump-at 5-2", "--dump d --dump-at 0", "--frames /tmp",
+                             "--bogus", "--workdir /nonexistent/dir", "--seed"};
+    for (const char* args : badArgs) {
+        const ToolRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err.rfind("torvalune-replay: ", 0), 0u) << args << ": " << r.err;
+    }
+}
+
+TEST_F(Replay, WorkdirHoldsTheHighScore) {
+    WriteFile("high_score.txt", "31337");
+    WriteFile("s.txt", "3\n");
+    ASSERT_EQ(Exec("--workdir " + dir_.string() + " --input " + Path("s.txt") + " --dump " + Path("d") +
+                   " --dump-at 3")
+                  .status,
+              0);
+    EXPECT_NE(ReadFile(Path("d")).find("\"highScore\":31337"), std::string::npos);
+}
