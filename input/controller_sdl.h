@@ -1,0 +1,13 @@
+// The desktop's game controller, read through SDL2's game-controller API
+// by controller_sdl.cpp (which also implements input/input.h).
+#pragma once
+
+#include <cstdint>
+
+// A stick axis from SDL's -32768..32767 onto the game's -1000..1000,
+// linear over the whole range (0 stays 0). Used by PollInput.
+int32_t ScaleAxis(int16_t raw);
+
+// Whether a pad is open now: the first attached one, taken at start-up or
+// when one is plugged in later. For tests.
+bool ControllerIsOpen();

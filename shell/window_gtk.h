@@ -1,0 +1,64 @@
+// The main window's GTK pieces, shared by the desktop shell (window_gtk.cpp
+// builds the window and handles its events) and the GTK display
+// (display_gtk.cpp paints the picture into it). Only desktop files include
+// this; the game never sees GTK.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// --- Provided by window_gtk.cpp -------------------------------------------
+
+// The main window; set by CreateMainWindow, null again once it is destroyed.
+extern GtkWidget* g_hWnd;
+// Set by the window's destruction (the quit request); the frame loop ends
+// at its next pass.
+extern bool g_bQuitPosted;
+
+// Start-up, before anything else of GTK is used: the program and class
+// names, the embedded resources and the default window icons.
+void RegisterWindowClass(const char* className);
+// Start-up: the captioned fixed-size window with its menu bar and a
+// 640 x 480 picture area below it, shown. False when it cannot be made.
+bool CreateMainWindow(const char* title);
+// The frame loop, before each pass: true while a menu or the about box is
+// open, when the window system's own modal loop has the program.
+bool ShellIsModal();
+
+// The drawing area that shows the picture (null when there is no window).
+GtkWidget* PictureWidget();
+// InitVideo and AutoHideMenu: the menu bar while it is attached to the
+// window, else null.
+GtkWidget* GetMenu();
+// AutoHideMenu: attaches the menu bar (non-null) or detaches it (null).
+void SetMenu(GtkWidget* menu);
+// ToggleScreenMode's style change: full screen over the monitor, or back to
+// the fixed frame whose picture area is 640 x 480 under the menu bar.
+// False when the window cannot change.
+bool SetWindowFullScreen(bool fullScreen);
+// The display's cursor requests: the pointer over the window is shown while
+// the counter is 0 or more. Returns the new counter.
+int ShowCursor(bool show);
+
+// --- Provided by about_gtk.cpp --------------------------------------------
+
+// The about command: opens the modal about box over the main window and
+// returns at once; the frame loop runs no pass while it is open.
+void ShowAboutBox();
+bool AboutBoxIsOpen();
+
+// --- Provided by display_gtk.cpp ------------------------------------------
+
+// Where the 640 x 480 picture sits in a drawing area of width x height
+// (logical pixels) on a screen of scaleFactor device pixels per logical one:
+// the largest whole factor in device pixels that fits (at least 1), centred.
+struct PicturePlacement {
+    double x, y;   // top-left, logical pixels
+    double scale;  // logical pixels per picture pixel
+};
+PicturePlacement PlacePicture(int width, int height, int scaleFactor);
+// The drawing area's "draw" handler: the last presented frame, placed as
+// above, nearest-neighbour, black around it.
+gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer);
+// Motion events: the picture row under a drawing-area y (0 above the
+// picture, so the top border counts as the top).
+int PictureRowAt(double widgetY);

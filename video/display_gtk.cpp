@@ -1,0 +1,152 @@
+// The display on the desktop: the 8-bit back buffer converted through the
+// palette into an RGB image, shown by the picture area's draw handler, in
+// the window or scaled up in full screen.
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "game/world.h"
+#include "shell/window_gtk.h"
+#include "video/display.h"
+#include "video/video.h"
+
+namespace {
+
+// The display object: exists between a started InitVideo and ReleaseVideo.
+bool g_bDisplayUp = false;
+// The shown image (the primary), 640 x 480 RGB24.
+cairo_surface_t* g_pPrimary = nullptr;
+
+uint8_t g_bMenuVisible = 0;
+int32_t g_cursorCount = 0;
+GtkWidget* g_hMenu = nullptr;
+
+void HideCursorRequest() {
+    while (g_cursorCount >= 0) {
+        ShowCursor(false);
+        --g_cursorCount;
+    }
+}
+
+void ShowCursorRequest() {
+    while (g_cursorCount < 0) {
+        ShowCursor(true);
+        ++g_cursorCount;
+    }
+}
+
+void ConvertBackBuffer() {
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = (uint32_t{g_palette[i].red} << 16) | (uint32_t{g_palette[i].green} << 8) |
+                 g_palette[i].blue;
+    cairo_surface_flush(g_pPrimary);
+    uint8_t* rows = cairo_image_surface_get_data(g_pPrimary);
+    const int stride = cairo_image_surface_get_stride(g_pPrimary);
+    const uint8_t* src = g_backBuffer;
+    for (int y = 0; y < kScreenH; ++y) {
+        uint32_t* dst = reinterpret_cast<uint32_t*>(rows + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < kScreenW; ++x) dst[x] = lut[src[x]];
+        src += kScreenW;
+    }
+    cairo_surface_mark_dirty(g_pPrimary);
+}
+
+}  // namespace
+
+bool InitVideo() {
+    g_hMenu = GetMenu();
+    if (!PictureWidget()) return false;
+    g_bDisplayUp = true;
+    g_pPrimary = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kScreenW, kScreenH);
+    if (cairo_surface_status(g_pPrimary) != CAIRO_STATUS_SUCCESS) return false;
+    return CreateVideoSurfaces();
+}
+
+void ReleaseVideo() {
+    ReleaseVideoSurfaces();
+    if (g_pPrimary) cairo_surface_destroy(g_pPrimary);
+    g_pPrimary = nullptr;
+    g_bDisplayUp = false;
+}
+
+void PresentFrame() {
+    if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady) return;
+    GtkWidget* picture = PictureWidget();
+    if (!picture) return;
+    ConvertBackBuffer();
+    // Full screen: a menu bar that is attached but not shown is covered by
+    // the picture, as if the frame were copied over it.
+    if (!g_bWindowed)
+        if (GtkWidget* menu = GetMenu()) gtk_widget_set_opacity(menu, g_bMenuVisible ? 1.0 : 0.0);
+    gtk_widget_queue_draw(picture);
+}
+
+bool ToggleScreenMode() {
+    if (!g_bDisplayUp) return false;
+    if (g_bWindowed) {
+        HideCursorRequest();
+        if (!SetWindowFullScreen(true)) return false;
+        g_bWindowed = 0;
+    } else {
+        ShowCursorRequest();
+        if (!SetWindowFullScreen(false)) return false;
+        g_bWindowed = 1;
+    }
+    ReleaseVideo();
+    InitVideo();
+    return true;
+}
+
+void AutoHideMenu(int mouseY) {
+    if (g_bWindowed) return;
+    const uint16_t y = static_cast<uint16_t>(mouseY);
+    if (!g_bMenuVisible && y < 100) {
+        ShowCursorRequest();
+        g_bMenuVisible = 1;
+        SetMenu(g_hMenu);
+    } else if (g_bMenuVisible && y > 200) {
+        HideCursorRequest();
+        g_bMenuVisible = 0;
+        SetMenu(nullptr);
+    }
+}
+
+PicturePlacement PlacePicture(int width, int height, int scaleFactor) {
+    if (scaleFactor < 1) scaleFactor = 1;
+    const int deviceW = width * scaleFactor;
+    const int deviceH = height * scaleFactor;
+    int factor = deviceW / kScreenW < deviceH / kScreenH ? deviceW / kScreenW : deviceH / kScreenH;
+    if (factor < 1) factor = 1;
+    // Whole device pixels for the offsets too, so no column is smeared.
+    const int left = (deviceW - kScreenW * factor) / 2;
+    const int top = (deviceH - kScreenH * factor) / 2;
+    return {static_cast<double>(left) / scaleFactor, static_cast<double>(top) / scaleFactor,
+            static_cast<double>(factor) / scaleFactor};
+}
+
+gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    const PicturePlacement p = PlacePicture(width, height, gtk_widget_get_scale_factor(widget));
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    if (!g_pPrimary) return TRUE;
+    cairo_translate(cr, p.x, p.y);
+    cairo_scale(cr, p.scale, p.scale);
+    cairo_set_source_surface(cr, g_pPrimary, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, kScreenW, kScreenH);
+    cairo_fill(cr);
+    return TRUE;
+}
+
+int PictureRowAt(double widgetY) {
+    GtkWidget* picture = PictureWidget();
+    if (!picture) return 0;
+    const PicturePlacement p =
+        PlacePicture(gtk_widget_get_allocated_width(picture),
+                     gtk_widget_get_allocated_height(picture), gtk_widget_get_scale_factor(picture));
+    const double row = (widgetY - p.y) / p.scale;
+    return row < 0 ? 0 : static_cast<int>(row);
+}
