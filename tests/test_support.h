@@ -1,7 +1,11 @@
 // Shared fixtures for the headless tests.
 #pragma once
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "audio/playback.h"
@@ -47,3 +51,26 @@ inline int CountEffects(int kind) {
     for (const Effect& e : g_effects) n += e.kind == kind;
     return n;
 }
+
+// Makes a fresh directory and works in it for the object's lifetime (the
+// high-score file lives in the working directory).
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string& name)
+        : old_(std::filesystem::current_path()),
+          dir_(std::filesystem::temp_directory_path() /
+               ("torvalune-" + name + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    ~ScratchDirectory() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path old_, dir_;
+};
