@@ -42,11 +42,15 @@ extern ClipRect g_clipRect;
 void DefineSprite(int32_t id, int32_t cellX, int32_t cellY, int32_t cellW, int32_t cellH,
                   int32_t hotX, int32_t hotY);
 void DrawSprite(int32_t id, int32_t x, int32_t y);
+// Clips against g_clipRect and copies, skipping key pixels. Whatever the
+// clip rectangle says, nothing outside the back buffer is written and
+// nothing outside the loaded sheet is read.
 void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,
                  int32_t bottom);
 void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ClearBackBuffer();
 void DrawText(const char* text, int32_t x, int32_t y);
+// A negative value shows the digits of its magnitude, without a sign.
 void DrawNumber(int32_t x, int32_t y, int32_t digits, int32_t value);
 
 // Builds the portable half of the display: the back buffer, the palette and
