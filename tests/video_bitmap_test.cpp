@@ -286,7 +286,7 @@ TEST(BmpDecode, RowsAndPixelDepths) {
 TEST(BmpDecode, DeepPixelsTakeTheNearestPaletteEntry) {
     PaletteEntry ramp[256];
     FillColorRamp(ramp);
-    // Pure ramp colours, near misses, and a tie between two entries.
+    // Pure ramp colours and near misses.
     const Rgb colours[5] = {{255, 0, 0}, {36, 36, 85}, {40, 30, 90}, {0, 255, 0}, {250, 250, 250}};
     const uint8_t want[5] = {224, 37, 37, 28, 255};
     const auto colour = [&](int x, int) { return colours[x]; };
@@ -312,10 +312,10 @@ TEST(BmpDecode, DeepPixelsTakeTheNearestPaletteEntry) {
         }
     }
     // A tie goes to the lower index.
-    PaletteEntry twins[256] = {};
+    PaletteEntry twins[256];
+    for (auto& e : twins) e = {200, 200, 200, 0};
     twins[3] = {10, 10, 10, 0};
     twins[7] = {30, 30, 30, 0};
-    for (auto& e : twins) if (&e != &twins[3] && &e != &twins[7]) e = {200, 200, 200, 0};
     EXPECT_EQ(NearestPaletteIndex(twins, 20, 20, 20), 3);
 }
 
@@ -438,6 +438,30 @@ TEST_F(PaletteTest, FileRule) {
     }
 }
 
+// Puts the video globals back after the test, so that suites running
+// later in the same process find them as they left them.
+struct SavedVideo {
+    std::vector<uint8_t> sheet{g_sheet, g_sheet + sizeof g_sheet};
+    std::vector<SpriteEntry> sprites{g_sprites, g_sprites + kSprites};
+    PaletteEntry palette[256];
+    uint8_t key = g_colorKey;
+    bool backReady = g_bBackBufferReady, sheetReady = g_bSheetReady;
+    int32_t width = g_sheetWidth, height = g_sheetHeight;
+    ClipRect clip = g_clipRect;
+    SavedVideo() { std::memcpy(palette, g_palette, sizeof palette); }
+    ~SavedVideo() {
+        std::memcpy(g_sheet, sheet.data(), sheet.size());
+        std::memcpy(g_sprites, sprites.data(), sizeof g_sprites);
+        std::memcpy(g_palette, palette, sizeof palette);
+        g_colorKey = key;
+        g_bBackBufferReady = backReady;
+        g_bSheetReady = sheetReady;
+        g_sheetWidth = width;
+        g_sheetHeight = height;
+        g_clipRect = clip;
+    }
+};
+
 // Files in a scratch directory that is removed afterwards.
 class SheetFiles : public ::testing::Test {
 protected:
@@ -448,11 +472,8 @@ protected:
               ("torvalune-video-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        ReleaseVideoSurfaces();
-        SetClipRect(0, 0, kScreenW, kScreenH);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    SavedVideo saved;
     std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / name).string();
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -511,7 +532,6 @@ TEST_F(SheetFiles, NoValidSheetFailsAndDrawsNothing) {
         std::memset(g_backBuffer, 7, sizeof g_backBuffer);
         DrawSprite(1, 0, 0);
         EXPECT_EQ(g_backBuffer[0], 7);
-        DefineSprite(1, 0, 0, 0, 0, 0, 0);
     }
 }
 
@@ -555,6 +575,7 @@ TEST_F(SheetFiles, ReloadRestoresThePixels) {
 
 TEST(EmbeddedSheet, LoadsWithItsGreenKey) {
     if (SheetResource().empty()) GTEST_SKIP() << "built without the sheet";
+    SavedVideo saved;
     SetClipRect(1, 2, 3, 4);
     ASSERT_TRUE(CreateVideoSurfaces());
     EXPECT_EQ(g_sheetWidth, kScreenW);
@@ -568,7 +589,6 @@ TEST(EmbeddedSheet, LoadsWithItsGreenKey) {
     std::memset(g_backBuffer, 3, sizeof g_backBuffer);
     DrawSprite(0, 100, 100);
     for (int i = 0; i < kScreenW * kScreenH; ++i) ASSERT_EQ(g_backBuffer[i], 3);
-    ReleaseVideoSurfaces();
 }
 
 }  // namespace

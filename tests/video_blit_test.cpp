@@ -25,8 +25,33 @@ struct Drawn {
     int dx, dy, w, h, sx, sy;  // w == 0: nothing drawn
 };
 
+// Puts the video globals back after the test, so that suites running
+// later in the same process find them as they left them.
+struct SavedVideo {
+    std::vector<uint8_t> sheet{g_sheet, g_sheet + sizeof g_sheet};
+    std::vector<SpriteEntry> sprites{g_sprites, g_sprites + kSprites};
+    PaletteEntry palette[256];
+    uint8_t key = g_colorKey;
+    bool backReady = g_bBackBufferReady, sheetReady = g_bSheetReady;
+    int32_t width = g_sheetWidth, height = g_sheetHeight;
+    ClipRect clip = g_clipRect;
+    SavedVideo() { std::memcpy(palette, g_palette, sizeof palette); }
+    ~SavedVideo() {
+        std::memcpy(g_sheet, sheet.data(), sheet.size());
+        std::memcpy(g_sprites, sprites.data(), sizeof g_sprites);
+        std::memcpy(g_palette, palette, sizeof palette);
+        g_colorKey = key;
+        g_bBackBufferReady = backReady;
+        g_bSheetReady = sheetReady;
+        g_sheetWidth = width;
+        g_sheetHeight = height;
+        g_clipRect = clip;
+    }
+};
+
 class BlitTest : public ::testing::Test {
 protected:
+    SavedVideo saved;
     void SetUp() override {
         g_bBackBufferReady = g_bSheetReady = true;
         g_sheetWidth = kScreenW;
@@ -36,11 +61,6 @@ protected:
             for (int x = 0; x < kScreenW; ++x) g_sheet[y * kScreenW + x] = Pattern(x, y);
         std::memset(g_backBuffer, kBack, sizeof g_backBuffer);
         SetClipRect(0, 0, kScreenW, kScreenH);
-    }
-    void TearDown() override {
-        SetClipRect(0, 0, kScreenW, kScreenH);
-        std::memset(g_sprites, 0, sizeof g_sprites);
-        ReleaseVideoSurfaces();
     }
 
     // The background with the sheet block (sx, sy, w, h) keyed onto it at (dx, dy).

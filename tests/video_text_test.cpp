@@ -22,8 +22,33 @@ struct Mark {
 
 void PrintTo(const Mark& m, std::ostream* os) { *os << "(" << m.x << ", " << m.y << ", " << m.id << ")"; }
 
+// Puts the video globals back after the test, so that suites running
+// later in the same process find them as they left them.
+struct SavedVideo {
+    std::vector<uint8_t> sheet{g_sheet, g_sheet + sizeof g_sheet};
+    std::vector<SpriteEntry> sprites{g_sprites, g_sprites + kSprites};
+    PaletteEntry palette[256];
+    uint8_t key = g_colorKey;
+    bool backReady = g_bBackBufferReady, sheetReady = g_bSheetReady;
+    int32_t width = g_sheetWidth, height = g_sheetHeight;
+    ClipRect clip = g_clipRect;
+    SavedVideo() { std::memcpy(palette, g_palette, sizeof palette); }
+    ~SavedVideo() {
+        std::memcpy(g_sheet, sheet.data(), sheet.size());
+        std::memcpy(g_sprites, sprites.data(), sizeof g_sprites);
+        std::memcpy(g_palette, palette, sizeof palette);
+        g_colorKey = key;
+        g_bBackBufferReady = backReady;
+        g_bSheetReady = sheetReady;
+        g_sheetWidth = width;
+        g_sheetHeight = height;
+        g_clipRect = clip;
+    }
+};
+
 class TextTest : public ::testing::Test {
 protected:
+    SavedVideo saved;
     void SetUp() override {
         g_bBackBufferReady = g_bSheetReady = true;
         g_sheetWidth = kScreenW;
@@ -37,10 +62,6 @@ protected:
         }
         std::memset(g_backBuffer, kBack, sizeof g_backBuffer);
         SetClipRect(0, 0, kScreenW, kScreenH);
-    }
-    void TearDown() override {
-        std::memset(g_sprites, 0, sizeof g_sprites);
-        ReleaseVideoSurfaces();
     }
 
     static std::vector<Mark> Marks() {
