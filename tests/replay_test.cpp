@@ -182,3 +182,18 @@ TEST_F(Replay, WorkdirHoldsTheHighScore) {
               0);
     EXPECT_NE(ReadFile(Path("d")).find("\"highScore\":31337"), std::string::npos);
 }
+
+// A long recorded game (17 game overs, rounds up to 8) against its hashes:
+// any change to the rules or the order of random draws shows here. After a
+// deliberate change, regenerate with
+//   torvalune-replay --seed 4242 --input tests/golden/mash.txt --hashes H
+//   awk '$1 % 500 == 0' H > tests/golden/mash.hashes
+TEST_F(Replay, RecordedGameMatchesItsGoldenHashes) {
+    const std::string golden = std::string(TORVALUNE_SOURCE_DIR) + "/tests/golden/";
+    ASSERT_EQ(Exec("--seed 4242 --input " + golden + "mash.txt --hashes " + Path("h")).status, 0);
+    std::istringstream all(ReadFile(Path("h")));
+    std::string line, sampled;
+    while (std::getline(all, line))
+        if (std::stoll(line.substr(0, line.find(' '))) % 500 == 0) sampled += line + "\n";
+    EXPECT_EQ(sampled, ReadFile(golden + "mash.hashes"));
+}
