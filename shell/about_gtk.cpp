@@ -70,6 +70,14 @@ gboolean OnAboutKey(GtkWidget*, GdkEventKey* e, gpointer) {
 
 void OnAboutDestroyed(GtkWidget*, gpointer) { g_aboutBox = nullptr; }
 
+// A frame with a caption and a system menu: no minimise or maximise box.
+void OnAboutRealize(GtkWidget* dialog, gpointer) {
+    GdkWindow* w = gtk_widget_get_window(dialog);
+    gdk_window_set_decorations(
+        w, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    gdk_window_set_functions(w, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+}
+
 }  // namespace
 
 void ShowAboutBox() {
@@ -110,6 +118,7 @@ void ShowAboutBox() {
 
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnAboutKey), nullptr);
     g_signal_connect(dialog, "destroy", G_CALLBACK(OnAboutDestroyed), nullptr);
+    g_signal_connect(dialog, "realize", G_CALLBACK(OnAboutRealize), nullptr);
 
     // At (22, 17) units from the top-left of the owner's picture area.
     if (GtkWidget* picture = PictureWidget()) {

@@ -179,6 +179,26 @@ void ApplyCursor() {
     }
 }
 
+// The frame's style: windowed, a caption with a system menu and a minimise
+// box, neither sizing nor maximising; full screen, whatever covering the
+// monitor takes.
+void ApplyWindowStyle(bool fullScreen) {
+    GdkWindow* w = g_hWnd ? gtk_widget_get_window(g_hWnd) : nullptr;
+    if (!w) return;
+    if (fullScreen) {
+        gdk_window_set_decorations(w, GDK_DECOR_ALL);
+        gdk_window_set_functions(w, GDK_FUNC_ALL);
+    } else {
+        gdk_window_set_decorations(
+            w, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
+                                            GDK_DECOR_MINIMIZE));
+        gdk_window_set_functions(
+            w, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    }
+}
+
+void OnRealize(GtkWidget*, gpointer) { ApplyWindowStyle(false); }
+
 // Moves the menu bar between its windowed place above the picture and the
 // overlay over the picture.
 void PlaceMenuBar(bool inOverlay) {
@@ -230,6 +250,14 @@ bool CreateMainWindow(const char* title) {
     gtk_builder_add_callback_symbol(builder, "OnMenuShown", G_CALLBACK(OnMenuShown));
     gtk_builder_connect_signals(builder, nullptr);
     g_menuBar = GTK_WIDGET(gtk_builder_get_object(builder, "menu_bar"));
+    // Over the picture in full screen the bar needs its own background.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "menubar { background-color: @theme_bg_color; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(g_menuBar),
+                                   GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     const char* subMenuIds[] = {"file_menu", "help_menu", "screen_menu"};
     for (int i = 0; i < 3; ++i)
         g_subMenus[i] = GTK_WIDGET(gtk_builder_get_object(builder, subMenuIds[i]));
@@ -253,6 +281,7 @@ bool CreateMainWindow(const char* title) {
     gtk_container_add(GTK_CONTAINER(g_hWnd), g_overlay);
     g_object_unref(builder);  // the window now holds the menu bar
 
+    g_signal_connect(g_hWnd, "realize", G_CALLBACK(OnRealize), nullptr);
     g_signal_connect(g_hWnd, "destroy", G_CALLBACK(OnDestroy), nullptr);
     g_signal_connect(g_hWnd, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
     g_signal_connect(g_hWnd, "key-release-event", G_CALLBACK(OnKeyRelease), nullptr);
@@ -291,6 +320,7 @@ bool SetWindowFullScreen(bool fullScreen) {
     if (fullScreen) {
         // A window of fixed size may not be allowed to cover the monitor.
         gtk_window_set_resizable(window, TRUE);
+        ApplyWindowStyle(true);
         PlaceMenuBar(true);
         gtk_window_fullscreen(window);
     } else {
@@ -298,6 +328,7 @@ bool SetWindowFullScreen(bool fullScreen) {
         PlaceMenuBar(false);
         gtk_widget_set_opacity(g_menuBar, 1.0);
         gtk_window_set_resizable(window, FALSE);
+        ApplyWindowStyle(false);
         // Back to the smallest size: menu bar (when attached) + 640 x 480.
         gtk_window_resize(window, 1, 1);
     }

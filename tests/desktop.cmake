@@ -1,0 +1,13 @@
+# The desktop program's suites (label "desktop"): the input module against
+# SDL's virtual joysticks, and the whole program in a real window under
+# Xvfb with openbox, driven by xdotool. Both need no display of their own.
+if(TARGET torvalune)
+  add_executable(desktop_input ${CMAKE_CURRENT_LIST_DIR}/desktop_input.cpp
+    ${PROJECT_SOURCE_DIR}/input/controller_sdl.cpp
+    ${PROJECT_SOURCE_DIR}/input/keyboard_gtk.cpp)
+  target_include_directories(desktop_input PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(desktop_input PRIVATE torvalune_core PkgConfig::GTK3 PkgConfig::SDL2
+    GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(desktop_input DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS desktop ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endif()
