@@ -1,0 +1,53 @@
+# Fuzz targets for everything the program reads from outside, and their
+# regression runs. Each target tests/fuzz/fuzz_NAME.cpp is built twice:
+#  - always, as fuzz_regress_NAME, which replays the seed corpus
+#    (tests/fuzz/corpus/NAME, written by make_corpus) and every input that
+#    once broke it (tests/fuzz/regressions/NAME) in the normal test run;
+#  - with -DTORVALUNE_FUZZ=ON and clang, as the libFuzzer program fuzz_NAME.
+option(TORVALUNE_FUZZ "Build the libFuzzer targets (clang)" OFF)
+set(FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+set(FUZZ_TARGETS bmp palette highscore script)
+
+add_executable(fuzz_make_corpus ${FUZZ_DIR}/make_corpus.cpp)
+add_test(NAME fuzz_corpus_matches_generator
+  COMMAND sh -c "rm -rf '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \
+'$<TARGET_FILE:fuzz_make_corpus>' '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \
+diff -r '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' '${FUZZ_DIR}/corpus'")
+# `ninja fuzz_corpus` rewrites the committed seeds.
+add_custom_target(fuzz_corpus
+  COMMAND fuzz_make_corpus ${FUZZ_DIR}/corpus
+  DEPENDS fuzz_make_corpus
+  COMMENT "Writing the fuzz seed corpora into tests/fuzz/corpus")
+
+add_custom_target(fuzz_regressions)
+foreach(name ${FUZZ_TARGETS})
+  add_executable(fuzz_regress_${name} ${FUZZ_DIR}/fuzz_${name}.cpp ${FUZZ_DIR}/regression_main.cpp)
+  target_link_libraries(fuzz_regress_${name} PRIVATE torvalune_headless torvalune_nosheet)
+  target_include_directories(fuzz_regress_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(fuzz_regressions fuzz_regress_${name})
+  set(runs ${FUZZ_DIR}/corpus/${name})
+  if(EXISTS ${FUZZ_DIR}/regressions/${name})
+    list(APPEND runs ${FUZZ_DIR}/regressions/${name})
+  endif()
+  add_test(NAME fuzz_regress_${name} COMMAND fuzz_regress_${name} ${runs})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FUZZ_DIR}/regressions)
+
+if(TORVALUNE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TORVALUNE_FUZZ needs clang (CXX=clang++)")
+  endif()
+  # Coverage for the fuzzer in the code under test, not only in the targets.
+  foreach(lib torvalune_core torvalune_headless torvalune_nosheet)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
+  add_custom_target(fuzzers)
+  foreach(name ${FUZZ_TARGETS})
+    add_executable(fuzz_${name} ${FUZZ_DIR}/fuzz_${name}.cpp)
+    target_link_libraries(fuzz_${name} PRIVATE torvalune_headless torvalune_nosheet)
+    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers fuzz_${name})
+  endforeach()
+endif()

@@ -1,0 +1,147 @@
+// Writes the fuzzers' seed corpora: small inputs of every shape each reader
+// knows, made here from nothing. make_corpus DIR writes DIR/<target>/<name>.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+struct BmpShape {
+    int32_t width;
+    int32_t height;  // negative: top-down
+    uint16_t bitCount;
+    uint32_t headerSize;  // 40, 108 or 124
+    uint32_t colorsUsed;
+    bool bitfields;
+};
+
+// A BMP with a ramp of colours and a diagonal pattern of pixels.
+Bytes MakeBmp(const BmpShape& s) {
+    const uint32_t rows = uint32_t(s.height < 0 ? -s.height : s.height);
+    const uint32_t stride = ((uint32_t(s.width) * s.bitCount + 31) / 32) * 4;
+    const uint32_t entries = s.bitCount <= 8 ? (s.colorsUsed ? s.colorsUsed : 1u << s.bitCount) : 0;
+    const uint32_t masksAfter = s.bitfields && s.headerSize == 40 ? 12 : 0;
+    const uint32_t pixelOffset = 14 + s.headerSize + masksAfter + 4 * entries;
+    Bytes b;
+    b.push_back('B');
+    b.push_back('M');
+    Put32(b, pixelOffset + stride * rows);
+    Put32(b, 0);
+    Put32(b, pixelOffset);
+    Put32(b, s.headerSize);
+    Put32(b, uint32_t(s.width));
+    Put32(b, uint32_t(s.height));
+    Put16(b, 1);
+    Put16(b, s.bitCount);
+    Put32(b, s.bitfields ? 3 : 0);
+    Put32(b, stride * rows);
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, s.colorsUsed);
+    Put32(b, 0);
+    const uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+    if (s.headerSize > 40) {
+        for (uint32_t m : masks) Put32(b, s.bitfields ? m : 0);
+        while (b.size() < 14 + s.headerSize) b.push_back(0);
+    } else if (s.bitfields) {
+        for (uint32_t m : masks) Put32(b, m);
+    }
+    for (uint32_t i = 0; i < entries; ++i) {
+        b.push_back(uint8_t(i * 37));   // blue
+        b.push_back(uint8_t(i * 91));   // green
+        b.push_back(uint8_t(255 - i));  // red
+        b.push_back(0);
+    }
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < stride; ++x) b.push_back(uint8_t((x * 7 + y * 13) ^ (x == y ? 0xFF : 0)));
+    return b;
+}
+
+void Write(const fs::path& dir, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "make_corpus: cannot write %s\n", (dir / name).c_str());
+        std::exit(1);
+    }
+}
+
+void WriteText(const fs::path& dir, const std::string& name, const std::string& text) {
+    Write(dir, name, Bytes(text.begin(), text.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_corpus DIR\n");
+        return 2;
+    }
+    const fs::path root(argv[1]);
+
+    const struct {
+        const char* name;
+        BmpShape shape;
+    } bmps[] = {
+        {"mono.bmp", {9, 3, 1, 40, 0, false}},
+        {"16-colours.bmp", {7, 4, 4, 40, 0, false}},
+        {"8bit.bmp", {8, 5, 8, 40, 0, false}},
+        {"8bit-12-used.bmp", {6, 2, 8, 40, 12, false}},
+        {"8bit-top-down.bmp", {5, -3, 8, 40, 0, false}},
+        {"24bit.bmp", {5, 3, 24, 40, 0, false}},
+        {"32bit.bmp", {4, 4, 32, 40, 0, false}},
+        {"32bit-fields.bmp", {4, 2, 32, 40, 0, true}},
+        {"32bit-v4-fields.bmp", {3, 3, 32, 108, 0, true}},
+        {"8bit-v5.bmp", {4, 2, 8, 124, 0, false}},
+    };
+    for (const auto& b : bmps) {
+        const Bytes bytes = MakeBmp(b.shape);
+        Write(root / "bmp", b.name, bytes);
+        Write(root / "palette", b.name, bytes);
+    }
+    // The palette reader takes the first bytes of any file: a cut-off one.
+    Bytes cut = MakeBmp({16, 1, 8, 40, 0, false});
+    cut.resize(14 + 40 + 100);
+    Write(root / "palette", "8bit-cut.bmp", cut);
+
+    const struct {
+        const char* name;
+        const char* text;
+    } scores[] = {
+        {"zero", "0"},          {"plain", "12345"},        {"negative", "-7"},
+        {"trailing", "  42abc"}, {"max", "2147483647"},     {"min", "-2147483648"},
+        {"beyond", "2147483648"}, {"empty", ""},           {"garbage", "junk"},
+        {"plus-line", "+5\n"},   {"leading-zeros", "000000000000000000009"},
+    };
+    for (const auto& s : scores) WriteText(root / "highscore", s.name, s.text);
+
+    const struct {
+        const char* name;
+        const char* text;
+    } scripts[] = {
+        {"start", "60\n1 Start\n200 Right A\n"},
+        {"all-buttons", "3 Left Up Right Down A B C Start\n"},
+        {"comments", "# a game\n\n10 Up   # hold\n\t5\tDown\r\n1\n"},
+        {"bad-button", "4 Jump\n"},
+        {"bad-count", "0 Left\n"},
+        {"huge-count", "2147483647 B\n2147483648 C\n"},
+    };
+    for (const auto& s : scripts) WriteText(root / "script", s.name, s.text);
+    return 0;
+}
