@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "actors/actors.h"
-#include "audio/playback.h"
 #include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
 #include "input/buttons.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -21,18 +21,14 @@ using Cell = std::pair<int32_t, int32_t>;
 class EnemyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWorld();
+        FreshWorld(12345);
         ClearButtons();
-        InitAudio();
-        DefineSounds();
-        ClearSoundRequests();
         OpenBoard();
         g_scene.scene = Play;
         g_game.round = 1;
         g_game.enemyCap = 5;
         g_game.shotSpacing = 24;
         PlacePlayer(-1000, -1000);  // out of reach unless a test says otherwise
-        Srand(12345);
     }
 
     static void OpenBoard() {

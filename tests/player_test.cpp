@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "actors/actors.h"
-#include "audio/playback.h"
 #include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/world.h"
 #include "input/buttons.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -20,11 +20,8 @@ using Cell = std::pair<int32_t, int32_t>;
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWorld();
+        FreshWorld(12345);
         ClearButtons();
-        InitAudio();
-        DefineSounds();
-        ClearSoundRequests();
         g_board.width = 19;
         g_board.height = 13;
         OpenBoard();

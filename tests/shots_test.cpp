@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "actors/actors.h"
-#include "audio/playback.h"
 #include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
 #include "input/buttons.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -20,15 +20,9 @@ using Cell = std::pair<int32_t, int32_t>;
 class ShotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWorld();
+        FreshWorld(12345);
         ClearButtons();
-        InitAudio();
-        DefineSounds();
-        ClearSoundRequests();
-        g_board.width = 19;
-        g_board.height = 13;
-        for (int x = 0; x < 19; ++x)
-            for (int y = 0; y < 13; ++y) g_board.terrain[x][y] = Floor;
+        OpenBoard();
         g_scene.scene = Play;
         g_game.round = 1;
         g_game.shotSpacing = 10;
