@@ -1,0 +1,12 @@
+# The sound generator: the 14 effects and the 2 tunes under data/.
+# `ninja sounds` rewrites the committed files from it.
+add_executable(make_sounds ${CMAKE_CURRENT_LIST_DIR}/make_sounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/make_sounds_midi.cpp)
+target_include_directories(make_sounds PRIVATE ${PROJECT_SOURCE_DIR})
+# Bit-exact output on every build: no fused multiply-add, no fast maths.
+target_compile_options(make_sounds PRIVATE -ffp-contract=off -fno-fast-math)
+
+add_custom_target(sounds
+  COMMAND make_sounds ${PROJECT_SOURCE_DIR}/data
+  DEPENDS make_sounds
+  COMMENT "Synthesising the effects and writing the tunes into data/")
