@@ -368,7 +368,7 @@ std::string GameOverTune() {
     drums.Note(kDrums, 2 * kQuarter, 120, SoftKick, 60);
     drums.Note(kDrums, 4 * kQuarter, 120, SoftKick, 54);
     drums.Note(kDrums, 4 * kQuarter, 400, Crash, 44);
-    return Smf(tracks, 8 * kQuarter);
+    return Smf(tracks, 7 * kQuarter);
 }
 
 }  // namespace snd
