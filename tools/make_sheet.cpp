@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
                  ok;
     }
     if (!mockPath.empty()) {
-        for (int scene = 0; scene < 3; ++scene) {
+        for (int scene = 0; scene < 4; ++scene) {
             auto rgb = MockScreen(sheet, pal, scene);
             std::string p = mockPath;
             if (scene) p.insert(p.rfind('.'), "-" + std::to_string(scene));

@@ -80,6 +80,9 @@ Image FlipH(const Image& src);
 // Surrounds every solid pixel with c on the transparent pixels next to it
 // (4-neighbours, or 8 with diagonal).
 void Outline(Image& im, uint8_t c, bool diagonal = false);
+// Pixel-art enlargements (EPX): diagonals stay smooth and corners round.
+Image Scale2x(const Image& src);
+Image Scale3x(const Image& src);
 // Replaces colour a by b everywhere.
 void Recolor(Image& im, uint8_t a, uint8_t b);
 // 4x4 ordered-dither threshold in 0..15.

@@ -171,6 +171,49 @@ void Outline(Image& im, uint8_t c, bool diagonal) {
         }
 }
 
+Image Scale2x(const Image& s) {
+    Image d(s.w * 2, s.h * 2);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            uint8_t p = s.at(x, y), a = s.at(x, y - 1), b = s.at(x + 1, y), c = s.at(x - 1, y),
+                    e = s.at(x, y + 1);
+            uint8_t o0 = p, o1 = p, o2 = p, o3 = p;
+            if (c == a && c != e && a != b) o0 = a;
+            if (a == b && a != c && b != e) o1 = b;
+            if (e == c && e != b && c != a) o2 = c;
+            if (b == e && b != a && e != c) o3 = e;
+            d.set(2 * x, 2 * y, o0);
+            d.set(2 * x + 1, 2 * y, o1);
+            d.set(2 * x, 2 * y + 1, o2);
+            d.set(2 * x + 1, 2 * y + 1, o3);
+        }
+    return d;
+}
+
+Image Scale3x(const Image& s) {
+    Image d(s.w * 3, s.h * 3);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            uint8_t A = s.at(x - 1, y - 1), B = s.at(x, y - 1), C = s.at(x + 1, y - 1);
+            uint8_t D = s.at(x - 1, y), E = s.at(x, y), F = s.at(x + 1, y);
+            uint8_t G = s.at(x - 1, y + 1), H = s.at(x, y + 1), I = s.at(x + 1, y + 1);
+            uint8_t o[9] = {E, E, E, E, E, E, E, E, E};
+            if (B != H && D != F) {
+                o[0] = D == B ? D : E;
+                o[1] = (D == B && E != C) || (B == F && E != A) ? B : E;
+                o[2] = B == F ? F : E;
+                o[3] = (D == B && E != G) || (D == H && E != A) ? D : E;
+                o[5] = (B == F && E != I) || (H == F && E != C) ? F : E;
+                o[6] = D == H ? D : E;
+                o[7] = (D == H && E != I) || (H == F && E != G) ? H : E;
+                o[8] = H == F ? F : E;
+            }
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) d.set(3 * x + i, 3 * y + j, o[j * 3 + i]);
+        }
+    return d;
+}
+
 void Recolor(Image& im, uint8_t a, uint8_t b) {
     for (auto& p : im.px)
         if (p == a) p = b;
