@@ -1,0 +1,303 @@
+#!/usr/bin/env bash
+# The installed game, as a user meets it.
+#   install_test.sh prefix BUILD   install into a scratch prefix as a user
+#                                  who is not root, and play from elsewhere
+#   install_test.sh deb BUILD      build the Debian package, install it with
+#                                  apt-get (root only) and start it
+# The install layout comes from the environment that tests/install.cmake sets
+# (TORVALUNE_BINDIR, ..._PROGRAMDIR, ..._GAMEDATADIR, ..._DATADIR,
+# ..._MANDIR, ..._APPSTREAM_ID).
+set -euo pipefail
+mode=$1
+build=$2
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in Xvfb xdotool setpriv; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d /tmp/torvalune-install.XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup_steps=()
+cleanup() {
+    local p s
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    for s in "${cleanup_steps[@]}"; do eval "$s" || true; done
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything the player does runs as a user who is not root.
+if [ "$(id -u)" = 0 ]; then
+    uid=$(getent passwd nobody | cut -d: -f3)
+    gid=$(getent passwd nobody | cut -d: -f4)
+    [ -n "$uid" ] || skip "no user 'nobody' to run as"
+    as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"; }
+    owned() { chown "$uid:$gid" "$@"; }
+else
+    as_user() { "$@"; }
+    owned() { :; }
+fi
+user_dirs() { mkdir -p "$@"; owned "$@"; }
+
+# The user's environment: a home of their own, nothing inherited. No sound
+# device here, so SDL's silent driver; no accessibility bus.
+home="$work/home dir"
+start="$work/start here"
+user_dirs "$home" "$start"
+display=""
+user_env() {
+    as_user env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+        DISPLAY=":$display" SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory "$@"
+}
+x() { user_env xdotool "$@"; }
+
+start_display() {
+    local fd_file="$work/display"
+    as_user Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$fd_file" \
+        >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    local i
+    for i in $(seq 100); do
+        display=$(cat "$fd_file" 2>/dev/null || true)
+        [ -n "$display" ] && return 0
+        sleep 0.1
+    done
+    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+
+# The game's visible main window (only one game runs at a time here), up to
+# 20 s; sets game_win and game_pid (the window's own process).
+find_game() {
+    local i
+    game_win=""
+    game_pid=""
+    for i in $(seq 200); do
+        game_win=$(x search --onlyvisible --name '^torvalune$' 2>/dev/null | head -n 1 || true)
+        [ -n "$game_win" ] && game_pid=$(x getwindowpid "$game_win" 2>/dev/null || true)
+        if [ -n "$game_pid" ]; then
+            pids+=("$game_pid")
+            return 0
+        fi
+        [ -z "${1:-}" ] || kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Checked once the window is up: the sound files load right after it opens,
+# and a missing one shows a message box captioned Error.
+no_message_box() {
+    sleep 1
+    if x search --onlyvisible --name '^Error$' >/dev/null 2>&1; then
+        fail "the game showed a message box; it said: $(cat "$game_log")"
+    fi
+    if grep -q soundfont "$game_log"; then fail "the music has no soundfont: $(cat "$game_log")"; fi
+}
+
+# Starts "$@" (the launcher) from the unrelated directory.
+game_log=""
+launch() {
+    game_log="$work/game.$RANDOM.log"
+    (cd "$start" && "$@") >"$game_log" 2>&1 &
+    launch_pid=$!
+    pids+=("$launch_pid")
+    find_game "$launch_pid" || fail "no game window appeared; the game said: $(cat "$game_log")"
+    no_message_box
+}
+
+press() {
+    x windowfocus --sync "$game_win"
+    # Held across a few ticks, so the game's sampling sees it.
+    x keydown "$1"
+    sleep 0.2
+    x keyup "$1"
+}
+
+# Esc closes the game in order, with status 0.
+quit_game() {
+    press Escape
+    local rc=0
+    wait "$launch_pid" || rc=$?
+    [ "$rc" = 0 ] || fail "the game ended with status $rc: $(cat "$game_log")"
+}
+
+expect_cwd() {
+    local cwd
+    cwd=$(readlink "/proc/$game_pid/cwd")
+    [ "$cwd" = "$1" ] || fail "the game runs in '$cwd', not in '$1'"
+}
+
+expect_link() {
+    local target
+    target=$(readlink "$1") || fail "$1 is not a link"
+    [ "$target" = "$2" ] || fail "$1 points at '$target', not at '$2'"
+}
+
+# All files under a tree with their sizes and times: any write shows.
+listing() { (cd "$1" && find . -printf '%p %s %T@ %l\n' | sort); }
+
+check_install_tree() {
+    local p=$1 f size
+    [ -x "$p/$TORVALUNE_BINDIR/torvalune" ] || fail "no launcher in $TORVALUNE_BINDIR"
+    [ -x "$p/$TORVALUNE_PROGRAMDIR/torvalune" ] || fail "no program in $TORVALUNE_PROGRAMDIR"
+    [ "$(find "$p/$TORVALUNE_GAMEDATADIR/data" -name '*.wav' | wc -l)" = 14 ] ||
+        fail "the install does not hold the 14 sound effects"
+    [ "$(find "$p/$TORVALUNE_GAMEDATADIR/data" -name '*.mid' | wc -l)" = 2 ] ||
+        fail "the install does not hold the 2 tunes"
+    for size in 16 32 48 64 128 256; do
+        f="$p/$TORVALUNE_DATADIR/icons/hicolor/${size}x${size}/apps/torvalune.png"
+        file "$f" | grep -q "PNG image data, $size x $size" || fail "icon $f is not $size x $size"
+    done
+    local desktop="$p/$TORVALUNE_DATADIR/applications/torvalune.desktop"
+    grep -qx 'Categories=Game;LogicGame;' "$desktop" || fail "desktop entry categories"
+    grep -qx 'Icon=torvalune' "$desktop" || fail "desktop entry icon"
+    grep -q '^Name\[ja\]=.' "$desktop" || fail "desktop entry has no Japanese name"
+    desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
+    appstreamcli validate --no-net \
+        "$p/$TORVALUNE_DATADIR/metainfo/$TORVALUNE_APPSTREAM_ID.metainfo.xml" ||
+        fail "appstreamcli validate"
+    local man="$p/$TORVALUNE_MANDIR/man6/torvalune.6"
+    [ -f "$man" ] || fail "no man page"
+    if command -v man >/dev/null; then
+        local warnings
+        warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+            man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man page warnings: $warnings"
+    fi
+}
+
+run_prefix() {
+    command -v desktop-file-validate >/dev/null || skip "desktop-file-validate is not installed"
+    command -v appstreamcli >/dev/null || skip "appstreamcli is not installed"
+    command -v gio >/dev/null || skip "gio is not installed"
+
+    # DESTDIR: everything lands below it, and the uninstall takes it all away.
+    local dest="$work/dest dir"
+    DESTDIR="$dest" cmake --install "$build" --prefix /opt/torvalune-test >"$work/destdir.log"
+    [ ! -e /opt/torvalune-test ] || fail "an install with DESTDIR wrote into the prefix itself"
+    check_install_tree "$dest/opt/torvalune-test"
+    DESTDIR="$dest" cmake -DMANIFEST="$build/install_manifest.txt" \
+        -P "$TORVALUNE_SOURCE_DIR/cmake/install_uninstall.cmake" >"$work/uninstall.log"
+    [ -z "$(find "$dest" ! -type d)" ] || fail "uninstall left: $(find "$dest" ! -type d)"
+
+    # The user's own install, into a prefix with a space, a quote and a $.
+    local top="$work/pre fix"
+    local prefix="$top/it's \$odd"
+    user_dirs "$top"
+    local manifest="$build/install_manifest.txt"
+    if [ "$(id -u)" = 0 ]; then
+        # The install writes its manifest into the build tree, which would
+        # be the user's own; here it is root's.
+        touch "$manifest"
+        owned "$manifest"
+        cleanup_steps+=("chown 0:0 '$manifest'")
+    fi
+    as_user env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin \
+        cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+        fail "the install as a user failed: $(cat "$work/install.log")"
+    check_install_tree "$prefix"
+    listing "$top" >"$work/before.txt"
+
+    start_display
+    local game_dir="$home/.local/share/torvalune"
+    local data
+    data=$(cd "$prefix/$TORVALUNE_GAMEDATADIR/data" && pwd -P)
+
+    # A whole game: start it, let the enemies end it, and the high score is
+    # written into the user's data directory.
+    launch user_env "$prefix/$TORVALUNE_BINDIR/torvalune"
+    expect_cwd "$game_dir"
+    expect_link "$game_dir/data" "$data"
+    [ "$(stat -c %a "$game_dir")" = 700 ] || fail "$game_dir is not the user's alone"
+    sleep 1
+    press Return
+    local i
+    for i in $(seq 1800); do
+        [ -e "$game_dir/high_score.txt" ] && break
+        kill -0 "$game_pid" || fail "the game ended during play: $(cat "$game_log")"
+        sleep 0.1
+    done
+    [ -e "$game_dir/high_score.txt" ] || fail "no game over within 3 minutes"
+    grep -qxE '[0-9]+' "$game_dir/high_score.txt" ||
+        fail "high_score.txt holds '$(cat "$game_dir/high_score.txt")'"
+    quit_game
+    [ -z "$(ls -A "$start")" ] || fail "the game wrote into the starting directory: $(ls -A "$start")"
+    listing "$top" | diff "$work/before.txt" - || fail "the game wrote into the install"
+    [ "$(cd "$game_dir" && ls -A | sort | tr '\n' ' ')" = "data high_score.txt " ] ||
+        fail "the data directory holds: $(ls -A "$game_dir")"
+
+    # The desktop entry's Exec, as the desktop reads it, with those odd
+    # characters in the path.
+    (cd "$start" && user_env gio launch "$prefix/$TORVALUNE_DATADIR/applications/torvalune.desktop") \
+        >"$work/gio.log" 2>&1 || fail "gio launch: $(cat "$work/gio.log")"
+    game_log="$work/gio.log"
+    find_game || fail "the desktop entry started no game: $(cat "$work/gio.log")"
+    no_message_box
+    expect_cwd "$game_dir"
+    press Escape
+    for i in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$game_pid" 2>/dev/null || fail "the game did not close on Esc"
+
+    # The install moves: the link follows it, and the sounds are found.
+    local moved="$work/moved dir"
+    mv "$top" "$moved"
+    launch user_env "$moved/it's \$odd/$TORVALUNE_BINDIR/torvalune"
+    expect_link "$game_dir/data" "$(cd "$moved/it's \$odd/$TORVALUNE_GAMEDATADIR/data" && pwd -P)"
+    quit_game
+
+    # Started through a link of the user's own, with XDG_DATA_HOME set.
+    local xdg="$work/xdg \"data\" home"
+    user_dirs "$home/bin" "$xdg"
+    as_user ln -s "$moved/it's \$odd/$TORVALUNE_BINDIR/torvalune" "$home/bin/torvalune"
+    launch user_env XDG_DATA_HOME="$xdg" "$home/bin/torvalune"
+    expect_cwd "$xdg/torvalune"
+    quit_game
+    [ -z "$(ls -A "$start")" ] || fail "the game wrote into the starting directory"
+}
+
+run_deb() {
+    [ "$(id -u)" = 0 ] || skip "installing the package needs root"
+    command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null || skip "not a Debian system"
+    if dpkg-query -W -f='${Status}' torvalune 2>/dev/null | grep -q "ok installed"; then
+        skip "a torvalune package is already installed here; it is left alone"
+    fi
+    local pkg="$work/pkg"
+    mkdir -p "$pkg"
+    cpack --config "$build/CPackConfig.cmake" -B "$pkg" >"$work/cpack.log" 2>&1 ||
+        fail "cpack: $(cat "$work/cpack.log")"
+    local deb
+    deb=$(ls "$pkg"/torvalune_*.deb)
+    local depends
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for want in libgtk-3-0 libsdl2-2.0-0 libsdl2-mixer-2.0-0 \
+        "timgm6mb-soundfont | sf3-soundfont-gm" fonts-ipafont-gothic; do
+        case $depends in *"$want"*) ;; *) fail "the package does not depend on $want: $depends" ;; esac
+    done
+    if dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$'; then
+        fail "the package puts files outside /usr"
+    fi
+
+    cleanup_steps+=("DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq torvalune >/dev/null 2>&1")
+    (cd "$pkg" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "./${deb##*/}") >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
+
+    start_display
+    launch user_env torvalune
+    expect_cwd "$home/.local/share/torvalune"
+    expect_link "$home/.local/share/torvalune/data" "/usr/$TORVALUNE_GAMEDATADIR/data"
+    quit_game
+}
+
+case $mode in
+prefix) run_prefix ;;
+deb) run_deb ;;
+*) fail "unknown mode $mode" ;;
+esac
+echo "ok: $mode"
