@@ -11,3 +11,18 @@ if(TARGET torvalune)
   gtest_discover_tests(desktop_input DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS desktop ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
+
+# One ctest per group, each with its own X server, so they run side by side.
+if(TARGET torvalune AND TARGET torvalune-replay)
+  foreach(group WindowTest PlayTest AboutBoxTest FullScreenTest ActivationTest ExitTest)
+    add_test(NAME desktop_e2e_${group}
+      COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/desktop_e2e.py
+        --game $<TARGET_FILE:torvalune>
+        --nosheet $<TARGET_FILE:torvalune-nosheet>
+        --replay $<TARGET_FILE:torvalune-replay>
+        --data ${PROJECT_SOURCE_DIR}/data
+        --sheet ${PROJECT_SOURCE_DIR}/resources/GAMEBMP
+        ${group})
+    set_tests_properties(desktop_e2e_${group} PROPERTIES LABELS desktop TIMEOUT 600)
+  endforeach()
+endif()

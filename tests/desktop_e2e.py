@@ -1,0 +1,514 @@
+#!/usr/bin/env python3
+"""The desktop program end to end, in a real window.
+
+Each test starts its own Xvfb (free display number through -displayfd) and
+openbox, runs the game in a fresh working directory, drives it with xdotool,
+looks at screenshots and reads the game's state with gdb. Every process it
+starts it ends by its process id.
+
+usage: desktop_e2e.py --game PATH --nosheet PATH --replay PATH --data DIR
+                      --sheet FILE [unittest arguments]
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+SCREEN_W, SCREEN_H = 1280, 1024
+ABOUT_CAPTION = "ﾊﾞｰｼﾞｮﾝ情報"
+SCENE_TITLE, SCENE_PLAY = 1, 2
+
+
+def wait_for(predicate, timeout=10.0, step=0.1, what="condition"):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+def stop_process(proc, grace=5.0):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class Display:
+    """Xvfb with openbox on a free display."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                  check=False),
+                 what="openbox")
+
+    def close(self):
+        stop_process(self.wm)
+        stop_process(self.xvfb)
+
+    def run(self, *cmd, check=True, timeout=30):
+        done = subprocess.run(cmd, env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{' '.join(cmd)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def key(self, *keys):
+        self.run("xdotool", "key", *keys)
+
+    def hold(self, key, seconds=0.2):
+        # Longer than a tick: a press and release inside one pass is never seen.
+        self.run("xdotool", "keydown", key)
+        time.sleep(seconds)
+        self.run("xdotool", "keyup", key)
+
+    def press(self, key):
+        self.run("xdotool", "keydown", key)
+
+    def release(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def pointer(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def windows(self, name, pid=None):
+        cmd = ["xdotool", "search", "--onlyvisible"]
+        if pid is not None:
+            cmd += ["--all", "--pid", str(pid)]
+        cmd += ["--name", name]
+        return [int(w) for w in self.run(*cmd, check=False).split()]
+
+    def geometry(self, window):
+        info = self.run("xwininfo", "-id", str(window))
+        get = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"),
+                get("Width"), get("Height"))
+
+    def screenshot(self, path, window="root"):
+        self.run("import", "-window", str(window), path)
+        return path
+
+    def cursor_visible(self):
+        """Whether the pointer's current cursor has any opaque pixel."""
+        class Image(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                        ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                        ("serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                        ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+        xlib = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XFree.argtypes = [ctypes.c_void_p]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(Image)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        dpy = xlib.XOpenDisplay(self.name.encode())
+        try:
+            image = xfixes.XFixesGetCursorImage(dpy)
+            if not image:
+                raise AssertionError("no cursor image")
+            c = image.contents
+            visible = any(c.pixels[i] & 0xFF000000 for i in range(c.width * c.height))
+            xlib.XFree(image)
+            return visible
+        finally:
+            xlib.XCloseDisplay(dpy)
+
+
+def image_difference(a, b):
+    """Number of differing pixels (ImageMagick's absolute error)."""
+    done = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
+                          capture_output=True, text=True)
+    try:
+        return float(done.stderr.split()[0])
+    except (IndexError, ValueError):
+        raise AssertionError(f"compare {a} {b}: {done.stderr.strip()}")
+
+
+def image_mean(path, crop=None):
+    cmd = ["convert", path]
+    if crop:
+        cmd += ["-crop", crop, "+repage"]
+    cmd += ["-format", "%[fx:mean]", "info:"]
+    return float(subprocess.run(cmd, capture_output=True, text=True, check=True).stdout)
+
+
+def crop(path, geometry, out, sample=None):
+    cmd = ["convert", path, "-crop", geometry, "+repage"]
+    if sample:
+        cmd += ["-sample", sample]
+    subprocess.run(cmd + [out], check=True)
+    return out
+
+
+class Game:
+    """The desktop program in a working directory of its own."""
+
+    def __init__(self, display, workdir, program=None):
+        self.display = display
+        self.log = open(os.path.join(workdir, "game.log"), "w")
+        # No sound card on CI machines: SDL's silent audio driver.
+        env = dict(display.env, SDL_AUDIODRIVER="dummy")
+        self.proc = subprocess.Popen([program or ARGS.game], cwd=workdir, env=env,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+
+    def stop(self):
+        stop_process(self.proc)
+        self.log.close()
+
+    def window(self, timeout=15):
+        found = wait_for(lambda: self.display.windows("^torvalune$", self.proc.pid),
+                         timeout, what="the game's window")
+        return found[0]
+
+    def read(self, *expressions):
+        """Integer values of C++ expressions in the running game."""
+        # The program's own symbols are enough, and much quicker to load.
+        cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid)]
+        for e in expressions:
+            cmd += ["-ex", f"print (long long)({e})"]
+        out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout
+        values = [int(v) for v in re.findall(r"^\$\d+ = (-?\d+)", out, re.M)]
+        if len(values) != len(expressions):
+            raise AssertionError(f"gdb could not read {expressions}: {out[-500:]}")
+        return values if len(values) > 1 else values[0]
+
+    def ticks(self):
+        scene, frames = self.read("g_scene.scene", "g_scene.frameCount")
+        return scene, frames
+
+    def ticking(self, seconds=0.6):
+        """Whether game ticks run (the scene's frame counter moves)."""
+        before = self.ticks()
+        time.sleep(seconds)
+        after = self.ticks()
+        return after != before
+
+    def exit_code(self, timeout=10):
+        return self.proc.wait(timeout=timeout)
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        self.display = Display()
+        self.addCleanup(self.display.close)
+        self.workdir = tempfile.mkdtemp(prefix="torvalune-e2e-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+        self.game = None
+
+    def start(self, with_data=True, program=None, sheet_file=False):
+        workdir = tempfile.mkdtemp(dir=self.workdir)
+        if with_data:
+            os.symlink(os.path.abspath(ARGS.data), os.path.join(workdir, "data"))
+        if sheet_file:
+            shutil.copy(ARGS.sheet, os.path.join(workdir, "GAMEBMP"))
+        game = Game(self.display, workdir, program)
+        self.addCleanup(game.stop)
+        return game
+
+    def start_to_title(self, **start):
+        game = self.start(**start)
+        window = game.window()
+        wait_for(lambda: (lambda scene, frames: scene == SCENE_TITLE and frames > 60)(
+            *game.ticks()), what="the title's first ticks")
+        return game, window
+
+    def start_to_play(self):
+        game, window = self.start_to_title()
+        self.display.hold("Return", 0.2)
+        wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
+        # Past the round banner.
+        wait_for(lambda: game.ticks()[1] > 110, what="the banner's end")
+        return game, window
+
+    def title_frames(self):
+        """The replay tool's pictures of the title screen, both blink states."""
+        out = os.path.join(self.workdir, "replay")
+        os.makedirs(out, exist_ok=True)
+        subprocess.run([ARGS.replay, "--ticks", "90", "--frames", out, "--frame-at", "2-90",
+                        "--workdir", out], check=True, capture_output=True)
+        return [os.path.join(out, f) for f in sorted(os.listdir(out)) if f.endswith(".png")]
+
+    def matches_title(self, picture, frames):
+        return any(image_difference(picture, f) == 0 for f in frames)
+
+    def windowed_picture(self, window, menu_height, name):
+        shot = self.display.screenshot(os.path.join(self.workdir, name + "-window.png"), window)
+        return crop(shot, f"640x480+0+{menu_height}", os.path.join(self.workdir, name + ".png"))
+
+    def menu_height(self, window):
+        _, _, width, height = self.display.geometry(window)
+        self.assertEqual(width, 640)
+        menu = height - 480
+        self.assertTrue(15 <= menu <= 60, f"client area 640 x {height}")
+        return menu
+
+
+class WindowTest(DesktopTest):
+    def test_window_title_class_size_icons_and_the_title_screen(self):
+        game, window = self.start_to_title()
+        d = self.display
+        props = d.run("xprop", "-id", str(window), "WM_CLASS", "_NET_WM_NAME", "WM_NORMAL_HINTS",
+                      "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ICON")
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "torvalune"', props)
+        self.assertIn('WM_CLASS(STRING) = "torvalune", "torvalune"', props)
+        # Fixed size, no maximise.
+        sizes = re.findall(r"(minimum|maximum) size: (\d+) by (\d+)", props)
+        self.assertEqual(len(sizes), 2, props)
+        self.assertEqual(sizes[0][1:], sizes[1][1:])
+        self.assertNotIn("MAXIMIZE", props)
+        self.assertIn("MINIMIZE", props)
+        self.assertIn("Icon (32 x 32)", props)
+        self.assertIn("Icon (16 x 16)", props)
+
+        menu = self.menu_height(window)
+        shot = d.screenshot(os.path.join(self.workdir, "window.png"), window)
+        # The menu bar's light background above the picture.
+        self.assertGreater(image_mean(shot, f"640x{menu}+0+0"), 0.5)
+        picture = self.windowed_picture(window, menu, "title")
+        self.assertTrue(self.matches_title(picture, self.title_frames()),
+                        "the window's picture is none of the replay tool's title frames")
+
+
+class PlayTest(DesktopTest):
+    def test_enter_starts_a_game_and_the_arrows_move_the_player(self):
+        game, _ = self.start_to_play()
+        d = self.display
+        directions = {"Right": (0, 1), "Left": (0, -1), "Down": (1, 1), "Up": (1, -1)}
+        moved = []
+        for key, (axis, sign) in directions.items():
+            before = game.read("g_player.x", "g_player.y")
+            d.hold(key, 0.4)
+            after = game.read("g_player.x", "g_player.y")
+            delta = (after[axis] - before[axis]) * sign
+            self.assertGreaterEqual(delta, 0, f"{key} moved the player backwards")
+            if delta > 0:
+                moved.append(key)
+        self.assertGreaterEqual(len(moved), 2, f"only {moved} moved the player")
+
+    def test_keys_held_when_a_menu_opens_or_focus_goes_do_not_stick(self):
+        game, window = self.start_to_play()
+        d = self.display
+
+        # Right held, the menu opened over it: the release goes to the menu.
+        d.press("Right")
+        time.sleep(0.2)
+        d.key("alt+f")
+        d.release("Right")
+        self.assertFalse(game.ticking(), "the game ran while its menu was open")
+        self.assertEqual(game.read("g_bActive"), 1)
+        d.key("Escape")  # closes the menu only
+        wait_for(lambda: game.ticking(), what="ticks after the menu closed")
+        x = game.read("g_player.x")
+        time.sleep(0.4)
+        self.assertEqual(game.read("g_player.x"), x, "Right stuck after the menu")
+        self.assertIsNone(game.proc.poll())
+
+        # Right held, focus taken by another window, released there.
+        d.press("Right")
+        time.sleep(0.2)
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "other window"],
+                                 env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, other)
+        wait_for(lambda: game.read("g_bActive") == 0, what="deactivation")
+        d.release("Right")
+        d.run("xdotool", "windowactivate", "--sync", str(window))
+        wait_for(lambda: game.read("g_bActive") == 1, what="reactivation")
+        x = game.read("g_player.x")
+        time.sleep(0.4)
+        self.assertEqual(game.read("g_player.x"), x, "Right stuck after focus came back")
+
+
+class AboutBoxTest(DesktopTest):
+    def test_about_box_stops_the_game_until_closed_and_esc_closes_only_it(self):
+        game, window = self.start_to_title()
+        d = self.display
+        for close in ("Escape", "Return"):
+            d.key("alt+h")
+            d.key("a")
+            about = wait_for(lambda: d.windows("^" + ABOUT_CAPTION + "$"), what="the about box")[0]
+            props = d.run("xprop", "-id", str(about), "_NET_WM_NAME", "WM_TRANSIENT_FOR",
+                          "_NET_WM_STATE")
+            self.assertIn(f'"{ABOUT_CAPTION}"', props)
+            self.assertIn(hex(window), props)
+            self.assertIn("_NET_WM_STATE_MODAL", props)
+            _, _, width, height = d.geometry(about)
+            # 230 x 38 dialog units: a wide, low box.
+            self.assertGreater(width, 4 * height)
+            self.assertFalse(game.ticking(), "the game ran under the about box")
+            shot = d.screenshot(os.path.join(self.workdir, f"about-{close}.png"), about)
+            self.assertGreater(image_mean(shot), 0.3)
+            d.key(close)
+            wait_for(lambda: not d.windows("^" + ABOUT_CAPTION + "$"), what="the box to close")
+            self.assertIsNone(game.proc.poll(), f"{close} in the about box closed the game")
+            wait_for(lambda: game.ticking(), what="ticks after the about box")
+
+
+class FullScreenTest(DesktopTest):
+    def test_alt_s_f_switches_to_full_screen_with_its_menu_rules_and_back(self):
+        game, window = self.start_to_title()
+        d = self.display
+        frames = self.title_frames()
+        menu = self.menu_height(window)
+        self.assertTrue(d.cursor_visible())
+        ticks_before = game.ticks()[1]
+
+        d.key("alt+s")
+        d.key("f")
+        wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H), what="full screen")
+        time.sleep(0.5)
+        # 1280 x 1024: factor 2, 32 black rows above and below.
+        shot = d.screenshot(os.path.join(self.workdir, "full.png"))
+        self.assertEqual(image_mean(shot, f"{SCREEN_W}x32+0+0"), 0)
+        self.assertEqual(image_mean(shot, f"{SCREEN_W}x32+0+992"), 0)
+        picture = crop(shot, "1280x960+0+32", os.path.join(self.workdir, "full-picture.png"))
+        small = crop(picture, "1280x960+0+0", os.path.join(self.workdir, "full-small.png"),
+                     sample="640x480")
+        self.assertTrue(self.matches_title(small, frames), "full screen shows another picture")
+        regrown = crop(small, "640x480+0+0", os.path.join(self.workdir, "full-regrown.png"),
+                       sample="1280x960")
+        self.assertEqual(image_difference(picture, regrown), 0, "not 2 x 2 blocks: blurred")
+        self.assertGreaterEqual(game.ticks()[1], ticks_before, "the game restarted")
+
+        def bar_shown():
+            s = d.screenshot(os.path.join(self.workdir, "bar.png"))
+            return image_mean(s, f"{SCREEN_W}x{menu}+0+32") > 0.5
+
+        # Picture rows: screen y = 32 + 2 * row.
+        d.pointer(640, 32 + 2 * 150)
+        time.sleep(0.3)
+        self.assertFalse(bar_shown())
+        self.assertFalse(d.cursor_visible())
+        d.pointer(640, 32 + 2 * 50)
+        wait_for(bar_shown, what="the menu bar at row 50")
+        self.assertTrue(d.cursor_visible())
+        d.pointer(640, 32 + 2 * 150)
+        time.sleep(0.3)
+        self.assertTrue(bar_shown(), "the bar went at row 150")
+        d.pointer(640, 32 + 2 * 250)
+        wait_for(lambda: not bar_shown(), what="the bar to go at row 250")
+        self.assertFalse(d.cursor_visible())
+
+        d.pointer(640, 40)
+        wait_for(bar_shown, what="the menu bar at the top")
+        d.key("alt+s")
+        d.key("f")
+        wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu), what="the window again")
+        time.sleep(0.5)
+        self.assertTrue(d.cursor_visible())
+        picture = self.windowed_picture(window, menu, "back")
+        self.assertTrue(self.matches_title(picture, frames), "the window shows another picture")
+
+
+class ActivationTest(DesktopTest):
+    def test_losing_focus_or_minimising_pauses(self):
+        game, window = self.start_to_title()
+        d = self.display
+        self.assertTrue(game.ticking())
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "other window"],
+                                 env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, other)
+        wait_for(lambda: game.read("g_bActive") == 0, what="deactivation")
+        self.assertFalse(game.ticking())
+        d.run("xdotool", "windowactivate", "--sync", str(window))
+        wait_for(lambda: game.read("g_bActive") == 1, what="reactivation")
+        self.assertTrue(game.ticking())
+
+        d.run("xdotool", "windowminimize", "--sync", str(window))
+        wait_for(lambda: game.read("g_bActive") == 0, what="pause when minimised")
+        self.assertFalse(game.ticking())
+        d.run("xdotool", "windowactivate", "--sync", str(window))
+        wait_for(lambda: game.read("g_bActive") == 1, what="restore")
+        self.assertTrue(game.ticking())
+
+
+class ExitTest(DesktopTest):
+    def test_escape_and_the_exit_command_end_with_code_0(self):
+        for keys in (["Escape"], ["alt+f", "x"]):
+            game, _ = self.start_to_title()
+            for k in keys:
+                self.display.key(k)
+            self.assertEqual(game.exit_code(), 0, f"after {keys}")
+
+    def test_a_video_start_up_failure_ends_with_code_0(self):
+        # No sheet carried and none in the working directory.
+        game = self.start(program=ARGS.nosheet)
+        self.assertEqual(game.exit_code(), 0)
+
+    def test_missing_sound_files_each_show_a_message_box_and_the_game_goes_on(self):
+        game = self.start(with_data=False)
+        boxes = 0
+        while True:
+            try:
+                box = wait_for(lambda: self.display.windows("^Error$", game.proc.pid), 5,
+                               what="a message box")[0]
+            except AssertionError:
+                break
+            boxes += 1
+
+            def dismissed():
+                # Until the box has the focus, Return goes elsewhere.
+                self.display.run("xdotool", "windowactivate", "--sync", str(box), check=False)
+                self.display.key("Return")
+                time.sleep(0.2)
+                return box not in self.display.windows("^Error$", game.proc.pid)
+            wait_for(dismissed, what="the box to close")
+        self.assertEqual(boxes, 16)
+        wait_for(lambda: game.ticks()[0] == SCENE_TITLE, what="the title, silent")
+
+    def test_the_sheet_file_stands_in_for_the_missing_resource(self):
+        game, window = self.start_to_title(program=ARGS.nosheet, sheet_file=True)
+        picture = self.windowed_picture(window, self.menu_height(window), "nosheet")
+        self.assertTrue(self.matches_title(picture, self.title_frames()))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--nosheet", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--sheet", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
