@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "input/keyboard_gtk.h"
 #include "shell/system.h"
 
 void ShowMessageBox(const char* text, const char* caption) {
@@ -10,6 +11,8 @@ void ShowMessageBox(const char* text, const char* caption) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return;
     }
+    // The box takes the keyboard; no key may stay held behind it.
+    ClearKeyboard();
     // No owner window, an OK button, blocking until it is closed.
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                             GTK_BUTTONS_OK, "%s", text);
