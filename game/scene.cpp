@@ -9,7 +9,7 @@
 #include "video/display.h"
 #include "video/video.h"
 
-const char kCreditLine[] = " (C) TORVALUNE TEAM ";
+const char kCreditLine[] = " 2026 TORVALUNE TEAM";
 static_assert(sizeof kCreditLine == 21, "the credit line has 20 characters");
 
 void SetScene(int32_t scene) {
