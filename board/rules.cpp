@@ -46,6 +46,10 @@ void SwapCells(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     // Callers name cells of the board; anything else would write outside
     // the layers.
     if (!InLayers(x1, y1) || !InLayers(x2, y2)) return;
+    // The round-clear mark stays in its corner until the next round: carried
+    // away, it would let the empty board be found again and a second
+    // round-clear wait start.
+    if (g_board.content[x1][y1] == ClearMark || g_board.content[x2][y2] == ClearMark) return;
     std::swap(g_board.content[x1][y1], g_board.content[x2][y2]);
     std::swap(g_board.timer[x1][y1], g_board.timer[x2][y2]);
     std::swap(g_board.chain[x1][y1], g_board.chain[x2][y2]);

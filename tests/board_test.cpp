@@ -186,6 +186,22 @@ TEST(SwapCells, RunningTimersAndChainsTravelWithTheBlock) {
     EXPECT_EQ(g_board.timer[1][1], 0);
 }
 
+TEST(SwapCells, TheClearMarkStaysInItsCorner) {
+    FreshWorld();
+    OpenBoard();
+    g_board.content[0][0] = ClearMark;
+    g_board.content[3][0] = Capsule;
+    SwapCells(0, 0, 1, 0);
+    SwapCells(3, 0, 0, 0);
+    EXPECT_EQ(g_board.content[0][0], ClearMark);
+    EXPECT_EQ(g_board.content[1][0], 0);
+    EXPECT_EQ(g_board.content[3][0], Capsule);
+    // Had the mark moved, the next scan would find the empty board again
+    // and start a second round-clear wait.
+    UpdateCells();
+    EXPECT_EQ(CountEffects(ClearWait), 0);
+}
+
 TEST(UpdateCells, VanishScoresThenStrikesNeighboursRightAndLowerFirst) {
     FreshWorld();
     OpenBoard();
