@@ -11,6 +11,7 @@
 #include "game/random.h"
 #include "game/world.h"
 #include "input/input.h"
+#include "shell/idle_inhibit.h"
 #include "shell/strings.h"
 #include "shell/system.h"
 #include "shell/window_gtk.h"
@@ -41,6 +42,7 @@ int FrameLoop() {
         }
         g_frameStart = ClockMs();
         if (g_bActive) GameTick();
+        UpdateIdleInhibit();
         const int32_t wait = static_cast<int32_t>(g_frameStart - ClockMs() + kFrameBudgetMs);
         if (wait >= 0 && wait <= kFrameBudgetMs) SleepMs(wait);
         PresentFrame();

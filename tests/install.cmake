@@ -21,3 +21,18 @@ if(TARGET torvalune)
       TIMEOUT 300)
   endforeach()
 endif()
+
+# The screen-blank inhibit while a pad round is played, against stand-in
+# desktop services on a private session bus.
+find_program(DBUS_RUN_SESSION dbus-run-session)
+if(TARGET torvalune AND DBUS_RUN_SESSION)
+  pkg_check_modules(INHIBIT_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  add_executable(install_inhibit_check install_inhibit_check.cpp
+    ${PROJECT_SOURCE_DIR}/shell/idle_inhibit_gtk.cpp)
+  target_include_directories(install_inhibit_check PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(install_inhibit_check PRIVATE PkgConfig::INHIBIT_GIO)
+  add_test(NAME install_idle_inhibit
+    COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:install_inhibit_check>)
+  set_tests_properties(install_idle_inhibit PROPERTIES
+    LABELS install SKIP_RETURN_CODE 77 TIMEOUT 60)
+endif()
