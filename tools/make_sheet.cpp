@@ -6,6 +6,7 @@
 // usage: make_sheet [--sheet FILE] [--icons DIR] [--review FILE] [--mock FILE]
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -192,8 +193,13 @@ Image BuildSheet() {
     PaintEffects(sheet);
     // The cell shared by the wall sprite 75 and the creature sprite 344 stays
     // empty, and so does the blank sprite 0.
-    FillRect(sheet, 28 * 8, 56 * 8, 8, 8, KEY);
-    FillRect(sheet, 0, 0, 8, 8, KEY);
+    for (auto [cx, cy] : {std::pair{28, 56}, std::pair{0, 0}})
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (sheet.solid(cx * 8 + x, cy * 8 + y)) {
+                    std::fprintf(stderr, "make_sheet: cell (%d, %d) must stay empty\n", cx, cy);
+                    std::exit(1);
+                }
     return sheet;
 }
 
@@ -231,11 +237,21 @@ std::vector<uint8_t> ReviewPicture(const Image& sheet, const std::array<Rgb, 256
             put(x0 + rw - 1, y, frame);
         }
     }
-    // Labels after all frames, so that none is cut by a neighbour's frame.
+    // Labels after all frames, so that none is cut by a neighbour's frame;
+    // ids sharing a rectangle share one label.
+    std::vector<std::pair<const SpriteDef*, std::string>> labels;
     for (const SpriteDef& d : kCatalogue) {
-        std::string label = std::to_string(d.id);
+        auto same = [&](const auto& l) {
+            return l.first->cellX == d.cellX && l.first->cellY == d.cellY &&
+                   l.first->cellW == d.cellW && l.first->cellH == d.cellH;
+        };
+        auto it = std::find_if(labels.begin(), labels.end(), same);
+        if (it == labels.end()) labels.push_back({&d, std::to_string(d.id)});
+        else it->second += "/" + std::to_string(d.id);
+    }
+    for (const auto& [d, label] : labels) {
         int tw = TinyWidth(label);
-        int x0 = d.cellX * 8 * s + 1, y0 = d.cellY * 8 * s + 1;
+        int x0 = d->cellX * 8 * s + 1, y0 = d->cellY * 8 * s + 1;
         for (int y = y0; y < y0 + 7; ++y)
             for (int x = x0; x < x0 + tw + 2; ++x) put(x, y, Rgb{0, 0, 0});
         Image tag(tw, 5);
@@ -303,7 +319,7 @@ int main(int argc, char** argv) {
                  ok;
     }
     if (!mockPath.empty()) {
-        for (int scene = 0; scene < 4; ++scene) {
+        for (int scene = 0; scene < 9; ++scene) {
             auto rgb = MockScreen(sheet, pal, scene);
             std::string p = mockPath;
             if (scene) p.insert(p.rfind('.'), "-" + std::to_string(scene));

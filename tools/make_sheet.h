@@ -45,7 +45,8 @@ constexpr Ramp GOLD{123, 8};
 constexpr Ramp FIRE{131, 6};
 constexpr Ramp SLATE{137, 8};    // dark stone floor
 constexpr Ramp NAVY{145, 8};     // the logo's deep outline and the night tones
-constexpr int kPaletteUsed = 153;
+constexpr Ramp ASH{153, 8};      // warm grey flagstones
+constexpr int kPaletteUsed = 161;
 
 struct Rgb {
     uint8_t r, g, b;

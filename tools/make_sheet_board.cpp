@@ -73,24 +73,31 @@ Image EarthFloor() {
 }
 
 Image StoneFloor() {
+    // One worn grey flagstone per cell, darker than the wall tops.
     Image im(32, 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            double v = 0.42 + 0.18 * TileNoise(x, y, 32, 8, 21) + 0.08 * Hash(x, y, 22);
-            im.set(x, y, Shade(GREY, v, x, y));
+            double v = 0.36 + 0.18 * TileNoise(x, y, 32, 8, 21) + 0.06 * Hash(x, y, 22);
+            im.set(x, y, Shade(ASH, v, x, y));
         }
-    // A flagstone with a chipped corner and a few pits.
-    Bevel(im, 1, 1, 30, 30, GREY[9], GREY[4]);
-    Bevel(im, 0, 0, 32, 32, GREY[3], GREY[3]);
-    im.set(1, 1, GREY[3]);
-    im.set(30, 30, GREY[3]);
+    Bevel(im, 1, 1, 30, 30, ASH[6], ASH[1]);
+    Bevel(im, 2, 2, 28, 28, ASH[4], ASH[2]);
+    for (int i = 0; i < 32; ++i) {
+        im.set(i, 0, ASH[0]);
+        im.set(0, i, ASH[0]);
+    }
+    im.set(1, 1, ASH[6]);
+    // A crack and a few pits.
+    const int crack[][2] = {{20, 2}, {21, 4}, {20, 6}, {22, 8}, {23, 11}, {22, 13}};
+    for (size_t k = 0; k + 1 < std::size(crack); ++k) {
+        Line(im, crack[k][0] + 1, crack[k][1], crack[k + 1][0] + 1, crack[k + 1][1], ASH[5]);
+        Line(im, crack[k][0], crack[k][1], crack[k + 1][0], crack[k + 1][1], ASH[2]);
+    }
     for (int k = 0; k < 6; ++k) {
         int x = 4 + int(Hash(k, 1, 23) * 24), y = 4 + int(Hash(k, 2, 23) * 24);
-        im.set(x, y, GREY[4]);
-        im.set(x + 1, y + 1, GREY[9]);
+        im.set(x, y, ASH[3]);
+        im.set(x + 1, y + 1, ASH[5]);
     }
-    Line(im, 20, 2, 23, 6, GREY[4]);
-    Line(im, 21, 2, 24, 6, GREY[8]);
     return im;
 }
 
@@ -104,8 +111,8 @@ Image MossFloor() {
     // Earth showing through, and tufts of grass lit from the left.
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            if (TileNoise(x, y, 32, 16, 33) > 0.72) im.set(x, y, Shade(EARTH, 0.35 + 0.2 * Hash(x, y, 34), x, y));
-    for (int k = 0; k < 9; ++k) {
+            if (TileNoise(x, y, 32, 16, 33) > 0.8) im.set(x, y, Shade(EARTH, 0.2 + 0.15 * Hash(x, y, 34), x, y));
+    for (int k = 0; k < 6; ++k) {
         int x = 2 + int(Hash(k, 1, 35) * 28), y = 4 + int(Hash(k, 2, 35) * 26);
         im.set(x, y, MOSS[7]);
         im.set(x, y - 1, MOSS[7]);
@@ -380,7 +387,7 @@ void PaintBoard(Image& sheet) {
         }
         Place(sheet, 717, t);
     }
-    // Capsule: a glossy black tile.
+    // Capsule: a glossy black tile banded in gold, something shut inside.
     {
         Image t(24, 24);
         FillRect(t, 1, 1, 22, 22, GREY[0]);
@@ -390,15 +397,21 @@ void PaintBoard(Image& sheet) {
         t.set(0, 23, KEY);
         t.set(23, 23, KEY);
         for (int i = 2; i < 22; ++i) {
-            t.set(i, 1, GREY[5]);
-            t.set(1, i, GREY[4]);
+            t.set(i, 1, GREY[4]);
+            t.set(1, i, GREY[3]);
             t.set(i, 22, BLACK);
             t.set(22, i, BLACK);
         }
-        FillEllipse(t, 12, 12, 7, 7, GREY[1]);
-        RingEllipse(t, 12, 12, 7, 7, 1, GREY[3]);
-        FillEllipse(t, 9.5, 9, 2.5, 1.6, GREY[9]);
-        t.set(8, 8, WHITE);
+        for (int x = 1; x < 23; ++x) {
+            t.set(x, 11, GOLD[x < 12 ? 5 : 4]);
+            t.set(x, 12, GOLD[2]);
+        }
+        FillRect(t, 10, 10, 4, 4, GOLD[6]);
+        FrameRect(t, 10, 10, 4, 4, GOLD[2]);
+        // Gloss.
+        Line(t, 4, 4, 8, 4, GREY[8]);
+        Line(t, 4, 5, 4, 7, GREY[6]);
+        t.set(5, 5, GREY[5]);
         Place(sheet, 686, t);
     }
     // Refill flash: a white tile with a question mark.

@@ -50,6 +50,8 @@ std::array<Rgb, 256> MakePalette() {
                 {66, 70, 84}, {80, 84, 100}, {98, 102, 118}});
     put(NAVY, {{8, 8, 28}, {14, 14, 46}, {22, 22, 68}, {32, 32, 92}, {46, 46, 120},
                {64, 66, 150}, {90, 94, 180}, {124, 130, 210}});
+    put(ASH, {{40, 36, 34}, {58, 53, 49}, {78, 72, 66}, {98, 91, 83}, {118, 110, 100},
+              {140, 131, 119}, {164, 155, 141}, {190, 181, 166}});
     pal[KEY] = {0, 255, 0};
     pal[WHITE] = {255, 255, 255};
     return pal;
@@ -255,11 +257,13 @@ static const uint8_t* TinyGlyph(char ch) {
         {7, 1, 2, 4, 7}};
     static const uint8_t dash[5] = {0, 0, 7, 0, 0};
     static const uint8_t dot[5] = {0, 0, 0, 0, 2};
+    static const uint8_t slash[5] = {1, 1, 2, 4, 4};
     static const uint8_t none[5] = {0, 0, 0, 0, 0};
     if (ch >= '0' && ch <= '9') return digits[ch - '0'];
     if (ch >= 'A' && ch <= 'Z') return letters[ch - 'A'];
     if (ch == '-') return dash;
     if (ch == '.') return dot;
+    if (ch == '/') return slash;
     return none;
 }
 

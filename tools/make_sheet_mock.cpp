@@ -176,12 +176,12 @@ void Hud(Screen& s) {
 
 std::vector<uint8_t> MockScreen(const Image& sheet, const std::array<Rgb, 256>& pal, int scene) {
     Screen s{sheet};
-    if (scene == 0 || scene == 3) {
+    if (scene == 0 || scene >= 3) {
         static const int floors[5] = {61, 62, 63, 64, 71};
         Board b = MakeBoard(7);
         b.c[3][0] = 10;
         b.c[6][0] = 11;
-        int floor = floors[0];
+        int floor = floors[scene >= 4 ? scene - 4 : 0];
         DrawBoard(s, b, floor, 0);
         // The player between two cells, shield up, a creature of each kind.
         auto cell = [](int cx) { return 32 * cx + 16; };

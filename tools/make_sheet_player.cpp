@@ -73,19 +73,19 @@ Image Figure(const Pose& p, bool rim = true) {
         Mask head;
         head.ellipse(hx, hy, 7, 6.6);
         Mask face;
-        face.ellipse(hx - 2.2, hy + 1.6, 5.2, 4.6);
+        face.ellipse(hx - 1.6, hy + 1.4, 5.6, 5.0);
         face.keep(head);
         face.rect(8, int(hy) + 2, 1, 1);  // nose
         PaintRound(im, face, hx - 2, hy + 1, 6, 5, SKIN, 2, 5);
         Mask hair = head;
         hair.erase(face);
-        hair.rect(8, int(hy) - 5, 10, 3);      // fringe
-        hair.rect(int(hx) + 2, int(hy), 5, 5);  // back of the head
+        hair.rect(8, int(hy) - 6, 12, 3);        // fringe
+        hair.rect(int(hx) + 3, int(hy) - 1, 5, 6);  // back of the head
         hair.keep(head);
-        hair.rect(int(hx) + 5, int(hy) + 3, 2, 3);  // a short tail
+        hair.rect(int(hx) + 5, int(hy) + 3, 2, 2);  // a short tail
         PaintRound(im, hair, hx, hy - 1, 7, 7, HAIR, 0, 3);
-        im.set(int(hx) + 1, int(hy) + 1, SKIN[3]);  // ear
-        im.set(int(hx) + 1, int(hy) + 2, SKIN[2]);
+        im.set(int(hx) + 2, int(hy) + 1, SKIN[3]);  // ear
+        im.set(int(hx) + 2, int(hy) + 2, SKIN[2]);
         if (p.face == Dizzy) {
             im.set(10, int(hy) + 0, NAVY[0]);
             im.set(11, int(hy) + 1, NAVY[0]);
