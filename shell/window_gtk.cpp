@@ -149,6 +149,26 @@ gboolean OnPictureMotion(GtkWidget*, GdkEventMotion* e, gpointer) {
     return FALSE;
 }
 
+// Full screen: a covered menu bar lies over the picture's top rows and takes
+// the pointer there; entering it counts as a move too, since a pointer that
+// jumps onto it may bring no motion event.
+void MenuBarPointer(GtkWidget* bar, double barX, double barY) {
+    int x = 0, y = 0;
+    if (g_picture && gtk_widget_translate_coordinates(bar, g_picture, static_cast<int>(barX),
+                                                      static_cast<int>(barY), &x, &y))
+        AutoHideMenu(PictureRowAt(y));
+}
+
+gboolean OnMenuBarMotion(GtkWidget* bar, GdkEventMotion* e, gpointer) {
+    MenuBarPointer(bar, e->x, e->y);
+    return FALSE;
+}
+
+gboolean OnMenuBarEnter(GtkWidget* bar, GdkEventCrossing* e, gpointer) {
+    MenuBarPointer(bar, e->x, e->y);
+    return FALSE;
+}
+
 // Full screen: the menu bar lies over the top of the picture, as wide as it.
 gboolean OnOverlayChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* out, gpointer) {
     if (child != g_menuBar || !g_picture) return FALSE;
@@ -290,6 +310,9 @@ bool CreateMainWindow(const char* title) {
     g_signal_connect(g_hWnd, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
     g_signal_connect(g_picture, "draw", G_CALLBACK(DrawPicture), nullptr);
     g_signal_connect(g_picture, "motion-notify-event", G_CALLBACK(OnPictureMotion), nullptr);
+    gtk_widget_add_events(g_menuBar, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(g_menuBar, "motion-notify-event", G_CALLBACK(OnMenuBarMotion), nullptr);
+    g_signal_connect(g_menuBar, "enter-notify-event", G_CALLBACK(OnMenuBarEnter), nullptr);
     g_signal_connect(g_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition),
                      nullptr);
 
