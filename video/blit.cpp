@@ -4,7 +4,9 @@
 
 #include "video/video.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -21,13 +23,17 @@ inline uint64_t CopyMask(uint64_t src, uint64_t keys) {
     return (high >> 7) * 0xFF;
 }
 
-inline void Blend8(uint8_t* d, const uint8_t* s, uint64_t keys) {
-    uint64_t sv, dv;
-    std::memcpy(&sv, s, 8);
-    std::memcpy(&dv, d, 8);
+inline uint64_t Load8(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+inline uint64_t Blend8(uint64_t sv, uint64_t dv, uint64_t keys) {
     const uint64_t m = CopyMask(sv, keys);
-    dv = (sv & m) | (dv & ~m);
-    std::memcpy(d, &dv, 8);
+    return (sv & m) | (dv & ~m);
 }
 
 inline void PlainRow(uint8_t* d, const uint8_t* s, int32_t w, uint8_t key) {
@@ -36,35 +42,78 @@ inline void PlainRow(uint8_t* d, const uint8_t* s, int32_t w, uint8_t key) {
 }
 
 // Blending a pixel a second time gives the same result, so a row's ragged
-// end is done as one more full block that overlaps the previous one.
+// end is done as one more full block overlapping the one before it. That
+// block is read before anything of the row is written: reading bytes that
+// were just stored in part stalls the processor on every row.
 inline void WordsRow(uint8_t* d, const uint8_t* s, int32_t w, uint8_t key, uint64_t keys) {
     if (w < 8) {
         PlainRow(d, s, w, key);
         return;
     }
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8) Blend8(d + x, s + x, keys);
-    if (x < w) Blend8(d + w - 8, s + w - 8, keys);
+    const uint64_t tailS = Load8(s + w - 8), tailD = Load8(d + w - 8);
+    for (int32_t x = 0; x + 8 <= w; x += 8) Store8(d + x, Blend8(Load8(s + x), Load8(d + x), keys));
+    Store8(d + w - 8, Blend8(tailS, tailD, keys));
 }
 
 #if defined(__SSE2__)
-inline void Blend16(uint8_t* d, const uint8_t* s, __m128i keys) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+inline __m128i Blend16(__m128i sv, __m128i dv, __m128i keys) {
     const __m128i keep = _mm_cmpeq_epi8(sv, keys);
-    const __m128i r = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, sv));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r);
+    return _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, sv));
 }
 
-inline void VectorRow(uint8_t* d, const uint8_t* s, int32_t w, uint8_t key, __m128i keys,
-                      uint64_t wordKeys) {
-    if (w < 16) {
-        WordsRow(d, s, w, key, wordKeys);
-        return;
+// Rows of 16 * N (+ a ragged end) bytes: the sprites' own widths, with the
+// row loop unrolled for them.
+template <int N, bool Ragged>
+void Sse2Rows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
+              __m128i keys) {
+    for (int32_t y = 0; y < h; ++y, d += dp, s += sp) {
+        __m128i sv[N + 1], dv[N + 1];
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i) {
+            sv[i] = Load16(s + 16 * i);
+            dv[i] = Load16(d + 16 * i);
+        }
+        if (Ragged) {
+            sv[N] = Load16(s + w - 16);
+            dv[N] = Load16(d + w - 16);
+        }
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i) Store16(d + 16 * i, Blend16(sv[i], dv[i], keys));
+        if (Ragged) Store16(d + w - 16, Blend16(sv[N], dv[N], keys));
     }
-    int32_t x = 0;
-    for (; x + 16 <= w; x += 16) Blend16(d + x, s + x, keys);
-    if (x < w) Blend16(d + w - 16, s + w - 16, keys);
+}
+
+void Sse2LongRows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
+                  __m128i keys) {
+    for (int32_t y = 0; y < h; ++y, d += dp, s += sp) {
+        const __m128i tailS = Load16(s + w - 16), tailD = Load16(d + w - 16);
+        for (int32_t x = 0; x + 16 <= w; x += 16)
+            Store16(d + x, Blend16(Load16(s + x), Load16(d + x), keys));
+        Store16(d + w - 16, Blend16(tailS, tailD, keys));
+    }
+}
+
+// 8..15 bytes: two overlapping 8-byte halves.
+void Sse2HalfRows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
+                  __m128i keys) {
+    for (int32_t y = 0; y < h; ++y, d += dp, s += sp) {
+        const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d));
+        const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + w - 8));
+        const __m128i d1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + w - 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), Blend16(s0, d0, keys));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + w - 8), Blend16(s1, d1, keys));
+    }
+}
+
+template <int N>
+void Sse2Rows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
+              __m128i keys) {
+    if (w % 16) Sse2Rows<N, true>(d, dp, s, sp, w, h, keys);
+    else Sse2Rows<N, false>(d, dp, s, sp, w, h, keys);
 }
 #endif
 
@@ -95,16 +144,123 @@ void KeyedCopyWords(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t 
     for (int32_t y = 0; y < h; ++y) WordsRow(dst + y * dstPitch, src + y * srcPitch, w, key, keys);
 }
 
+#if defined(__SSE2__)
+void KeyedCopySse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w,
+                   int32_t h, uint8_t key) {
+    if (w < 8) {
+        KeyedCopyPlain(dst, dstPitch, src, srcPitch, w, h, key);
+        return;
+    }
+    const __m128i keys = _mm_set1_epi8(char(key));
+    if (w < 16) {
+        Sse2HalfRows(dst, dstPitch, src, srcPitch, w, h, keys);
+        return;
+    }
+    switch (w / 16) {
+        case 1: Sse2Rows<1>(dst, dstPitch, src, srcPitch, w, h, keys); break;
+        case 2: Sse2Rows<2>(dst, dstPitch, src, srcPitch, w, h, keys); break;
+        case 3: Sse2Rows<3>(dst, dstPitch, src, srcPitch, w, h, keys); break;
+        case 4: Sse2Rows<4>(dst, dstPitch, src, srcPitch, w, h, keys); break;
+        default: Sse2LongRows(dst, dstPitch, src, srcPitch, w, h, keys); break;
+    }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// One masked load, compare and masked store per 64 bytes: key pixels are
+// never written, so the target is not even read.
+__attribute__((target("avx512bw,avx512vl,bmi2"))) void KeyedCopyAvx512(
+    uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
+    uint8_t key) {
+    if (w <= 0) return;
+    const __m512i keys = _mm512_set1_epi8(char(key));
+    if (w <= 32) {
+        const __mmask32 row = _bzhi_u32(~0u, uint32_t(w));
+        const __m256i keys256 = _mm256_set1_epi8(char(key));
+#if KEYED_VARIANT == 1
+        for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+            const __m256i v = _mm256_maskz_loadu_epi8(row, src);
+            const __m256i dv = _mm256_maskz_loadu_epi8(row, dst);
+            const __m256i r = _mm256_mask_blend_epi8(_mm256_cmpneq_epi8_mask(v, keys256), dv, v);
+            _mm256_mask_storeu_epi8(dst, row, r);
+        }
+#elif KEYED_VARIANT == 2
+        if (w == 32) {
+            for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+                const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                                    _mm256_mask_blend_epi8(_mm256_cmpneq_epi8_mask(v, keys256), dv, v));
+            }
+            return;
+        }
+        if (w == 16) {
+            const __m128i k = _mm_set1_epi8(char(key));
+            for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                                 _mm_mask_blend_epi8(_mm_cmpneq_epi8_mask(v, k), dv, v));
+            }
+            return;
+        }
+        for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+            const __m256i v = _mm256_maskz_loadu_epi8(row, src);
+            _mm256_mask_storeu_epi8(dst, _mm256_mask_cmpneq_epi8_mask(row, v, keys256), v);
+        }
+#else
+        for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+            const __m256i v = _mm256_maskz_loadu_epi8(row, src);
+            _mm256_mask_storeu_epi8(dst, _mm256_mask_cmpneq_epi8_mask(row, v, keys256), v);
+        }
+#endif
+        return;
+    }
+    const int32_t last = (w - 1) / 64 * 64;
+    const __mmask64 tail = _bzhi_u64(~0ull, uint32_t(w - last));
+    for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+        for (int32_t x = 0; x < last; x += 64) {
+            const __m512i v = _mm512_loadu_si512(src + x);
+            _mm512_mask_storeu_epi8(dst + x, _mm512_cmpneq_epi8_mask(v, keys), v);
+        }
+        const __m512i v = _mm512_maskz_loadu_epi8(tail, src + last);
+        _mm512_mask_storeu_epi8(dst + last, _mm512_mask_cmpneq_epi8_mask(tail, v, keys), v);
+    }
+}
+
+bool KeyedCopyAvx512Usable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("bmi2");
+}
+#endif
+
+namespace {
+
+using KeyedCopyForm = void (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t);
+
+void KeyedCopyFirst(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t);
+
+// The form this processor runs best, chosen at the first copy.
+KeyedCopyForm g_keyedCopy = KeyedCopyFirst;
+
+void KeyedCopyFirst(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                    int32_t w, int32_t h, uint8_t key) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    g_keyedCopy = KeyedCopyAvx512Usable() ? KeyedCopyAvx512 : KeyedCopySse2;
+#elif defined(__SSE2__)
+    g_keyedCopy = KeyedCopySse2;
+#else
+    g_keyedCopy = KeyedCopyWords;
+#endif
+    g_keyedCopy(dst, dstPitch, src, srcPitch, w, h, key);
+}
+
+}  // namespace
+
 void KeyedCopy(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w,
                int32_t h, uint8_t key) {
-#if defined(__SSE2__)
-    const __m128i keys = _mm_set1_epi8(char(key));
-    const uint64_t wordKeys = key * 0x0101010101010101ull;
-    for (int32_t y = 0; y < h; ++y)
-        VectorRow(dst + y * dstPitch, src + y * srcPitch, w, key, keys, wordKeys);
-#else
-    KeyedCopyWords(dst, dstPitch, src, srcPitch, w, h, key);
-#endif
+    g_keyedCopy(dst, dstPitch, src, srcPitch, w, h, key);
 }
 
 void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,

@@ -6,7 +6,8 @@
 
 // Copies a w x h block from src to dst, leaving dst alone wherever the
 // source pixel equals key. w, h >= 0; the two blocks must not overlap.
-// The fastest form this build has (SSE2 on x86-64).
+// The fastest form this processor has: AVX-512 where it is there, SSE2 on
+// any other x86-64, 64-bit words elsewhere.
 void KeyedCopy(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w,
                int32_t h, uint8_t key);
 // The same, one pixel at a time: the reference and the fallback.
@@ -16,3 +17,15 @@ void KeyedCopyPlain(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t 
 // there are no vector registers, and for narrow rows.
 void KeyedCopyWords(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
                     int32_t w, int32_t h, uint8_t key);
+
+#if defined(__SSE2__)
+// 16 bytes at a time: every x86-64 processor has it.
+void KeyedCopySse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                   int32_t w, int32_t h, uint8_t key);
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// Masked 64-byte stores; run it only where KeyedCopyAvx512Usable says so.
+void KeyedCopyAvx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                     int32_t w, int32_t h, uint8_t key);
+bool KeyedCopyAvx512Usable();
+#endif
