@@ -14,7 +14,7 @@ set(TORVALUNE_APPSTREAM_ID "org.example.torvalune" CACHE STRING
 set(TORVALUNE_HOMEPAGE_URL "https://torvalune.example.org/" CACHE STRING
   "The project's home page, for the AppStream metadata and the package")
 set(TORVALUNE_SCREENSHOT_URL "${TORVALUNE_HOMEPAGE_URL}screenshots/play.png" CACHE STRING
-  "Where the AppStream screenshot is published")
+  "Where the AppStream screenshot (packaging/screenshots/play.png) is published")
 
 set(TORVALUNE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 

@@ -12,7 +12,7 @@ mode=$1
 build=$2
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in Xvfb xdotool setpriv; do
+for tool in Xvfb xdotool setpriv import; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -125,6 +125,12 @@ quit_game() {
     [ "$rc" = 0 ] || fail "the game ended with status $rc: $(cat "$game_log")"
 }
 
+# The HUD's high-score digits (the picture's top right, below the menu bar)
+# as raw pixels.
+hud_high_score() {
+    user_env import -window "$game_win" -crop 80x16+560+25 +repage rgb:-
+}
+
 expect_cwd() {
     local cwd
     cwd=$(readlink "/proc/$game_pid/cwd")
@@ -177,7 +183,9 @@ run_prefix() {
 
     # DESTDIR: everything lands below it, and the uninstall takes it all away.
     local dest="$work/dest dir"
-    DESTDIR="$dest" cmake --install "$build" --prefix /opt/torvalune-test >"$work/destdir.log"
+    DESTDIR="$dest" cmake -DCMAKE_INSTALL_PREFIX=/opt/torvalune-test \
+        -DCMAKE_ERROR_ON_ABSOLUTE_INSTALL_DESTINATION=ON -P "$build/cmake_install.cmake" \
+        >"$work/destdir.log" 2>&1 || fail "the install with DESTDIR failed: $(cat "$work/destdir.log")"
     [ ! -e /opt/torvalune-test ] || fail "an install with DESTDIR wrote into the prefix itself"
     check_install_tree "$dest/opt/torvalune-test"
     DESTDIR="$dest" cmake -DMANIFEST="$build/install_manifest.txt" \
@@ -196,9 +204,17 @@ run_prefix() {
         owned "$manifest"
         cleanup_steps+=("chown 0:0 '$manifest'")
     fi
-    as_user env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin \
+    if as_user test -r "$build/cmake_install.cmake" -a -r "$TORVALUNE_SOURCE_DIR/packaging/torvalune.sh.in"; then
+        as_user env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin \
+            cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+            fail "the install as a user failed: $(cat "$work/install.log")"
+    else
+        # A tree below a private home: root installs, the user owns the result.
+        echo "note: the build tree is not readable by the test user; installing as root"
         cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-        fail "the install as a user failed: $(cat "$work/install.log")"
+            fail "the install failed: $(cat "$work/install.log")"
+        owned -R "$top"
+    fi
     check_install_tree "$prefix"
     listing "$top" >"$work/before.txt"
 
@@ -215,6 +231,8 @@ run_prefix() {
     [ "$(stat -c %a "$game_dir")" = 700 ] || fail "$game_dir is not the user's alone"
     sleep 1
     press Return
+    sleep 3
+    hud_high_score >"$work/hud-first.rgb"
     local i
     for i in $(seq 1800); do
         [ -e "$game_dir/high_score.txt" ] && break
@@ -250,6 +268,14 @@ run_prefix() {
     mv "$top" "$moved"
     launch user_env "$moved/it's \$odd/$TORVALUNE_BINDIR/torvalune"
     expect_link "$game_dir/data" "$(cd "$moved/it's \$odd/$TORVALUNE_GAMEDATADIR/data" && pwd -P)"
+    # This game read the high score that the first one wrote: the HUD shows
+    # it where the first game showed 0.
+    sleep 1
+    press Return
+    sleep 3
+    hud_high_score >"$work/hud-second.rgb"
+    ! cmp -s "$work/hud-first.rgb" "$work/hud-second.rgb" ||
+        fail "the HUD does not show the high score that the last game wrote"
     quit_game
 
     # Started through a link of the user's own, with XDG_DATA_HOME set.
