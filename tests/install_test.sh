@@ -12,7 +12,7 @@ mode=$1
 build=$2
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in Xvfb xdotool setpriv import; do
+for tool in Xvfb xdotool xprop setpriv import; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -228,6 +228,13 @@ run_prefix() {
     launch user_env "$prefix/$TORVALUNE_BINDIR/torvalune"
     expect_cwd "$game_dir"
     expect_link "$game_dir/data" "$data"
+    # Docks match the window to its desktop entry (and icon) by this name.
+    local wm_class
+    wm_class=$(user_env xprop -id "$game_win" WM_CLASS)
+    [ "$wm_class" = 'WM_CLASS(STRING) = "torvalune", "torvalune"' ] ||
+        fail "the window's class is $wm_class"
+    grep -qx 'StartupWMClass=torvalune' "$prefix/$TORVALUNE_DATADIR/applications/torvalune.desktop" ||
+        fail "the desktop entry names another window class"
     [ "$(stat -c %a "$game_dir")" = 700 ] || fail "$game_dir is not the user's alone"
     sleep 1
     press Return
