@@ -9,7 +9,6 @@
 #include "game/world.h"
 #include "input/input.h"
 #include "input/keyboard_gtk.h"
-#include "shell/system.h"
 #include "video/display.h"
 #include "video/video.h"
 
@@ -72,13 +71,11 @@ void OnCommand(int id) {
     }
 }
 
-extern "C" {
 void OnCommandExit(GtkMenuItem*, gpointer) { OnCommand(kCommandExit); }
 void OnCommandAbout(GtkMenuItem*, gpointer) { OnCommand(kCommandAbout); }
 void OnCommandScreenMode(GtkMenuItem*, gpointer) { OnCommand(kCommandScreenMode); }
 // The open menu takes the keyboard, so the game would never see releases.
 void OnMenuShown(GtkWidget*, gpointer) { ClearKeyboard(); }
-}
 
 void OnDestroy(GtkWidget*, gpointer) {
     g_bQuitPosted = true;
