@@ -8,6 +8,7 @@
 #include "game/world.h"
 #include "shell/window_gtk.h"
 #include "video/display.h"
+#include "video/present.h"
 #include "video/video.h"
 
 namespace {
@@ -36,19 +37,10 @@ void ShowCursorRequest() {
 }
 
 void ConvertBackBuffer() {
-    uint32_t lut[256];
-    for (int i = 0; i < 256; ++i)
-        lut[i] = (uint32_t{g_palette[i].red} << 16) | (uint32_t{g_palette[i].green} << 8) |
-                 g_palette[i].blue;
     cairo_surface_flush(g_pPrimary);
-    uint8_t* rows = cairo_image_surface_get_data(g_pPrimary);
-    const int stride = cairo_image_surface_get_stride(g_pPrimary);
-    const uint8_t* src = g_backBuffer;
-    for (int y = 0; y < kScreenH; ++y) {
-        uint32_t* dst = reinterpret_cast<uint32_t*>(rows + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < kScreenW; ++x) dst[x] = lut[src[x]];
-        src += kScreenW;
-    }
+    IndexedToRgb32(g_backBuffer, kScreenW, kScreenW, kScreenH, g_palette,
+                   cairo_image_surface_get_data(g_pPrimary),
+                   cairo_image_surface_get_stride(g_pPrimary));
     cairo_surface_mark_dirty(g_pPrimary);
 }
 
@@ -129,8 +121,15 @@ gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     const PicturePlacement p = PlacePicture(width, height, gtk_widget_get_scale_factor(widget));
+    // Black only around the picture: under it, it would be painted over at once.
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    if (g_pPrimary) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, p.x, p.y, kScreenW * p.scale, kScreenH * p.scale);
+    }
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!g_pPrimary) return TRUE;
     cairo_translate(cr, p.x, p.y);
     cairo_scale(cr, p.scale, p.scale);

@@ -1,0 +1,53 @@
+// The back buffer through the palette into 32-bit screen pixels, in every
+// form this build has, against the one-pixel-at-a-time definition.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "video/present.h"
+
+namespace {
+
+uint32_t Expected(const PaletteEntry& p) { return uint32_t{p.red} << 16 | uint32_t{p.green} << 8 | p.blue; }
+
+TEST(Present, PixelsAre0x00RRGGBBWordsOfThePaletteEntry) {
+    PaletteEntry palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = PaletteEntry{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(0xA5)};
+    std::vector<uint8_t> src(256);
+    for (int i = 0; i < 256; ++i) src[i] = uint8_t(i);
+    std::vector<uint32_t> out(256);
+    IndexedToRgb32(src.data(), 256, 256, 1, palette, reinterpret_cast<uint8_t*>(out.data()), 1024);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], Expected(palette[i])) << "index " << i;
+}
+
+TEST(Present, EveryFormAgreesForAnyWidthPitchAndStride) {
+    using Form = void (*)(const uint8_t*, int32_t, int32_t, int32_t, const PaletteEntry*, uint8_t*, int32_t);
+    std::vector<std::pair<const char*, Form>> forms = {{"chosen", IndexedToRgb32},
+                                                       {"portable", IndexedToRgb32Portable}};
+    if (IndexedToRgb32WideUsable()) forms.push_back({"wide", IndexedToRgb32Wide});
+    std::mt19937 rng(5);
+    PaletteEntry palette[256];
+    for (auto& p : palette) p = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    for (const auto& [name, form] : forms) {
+        for (int w = 0; w <= 700; w += w < 140 ? 1 : 53) {
+            const int h = 1 + int(rng() % 3);
+            const int pitch = w + int(rng() % 9), stride = 4 * w + 4 * int(rng() % 5);
+            std::vector<uint8_t> src(size_t(h * pitch + 1));
+            for (auto& p : src) p = uint8_t(rng());
+            const size_t bytes = size_t(h * stride + 16);
+            std::vector<uint8_t> want(bytes, 0xEE), got(bytes, 0xEE);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = Expected(palette[src[y * pitch + x]]);
+                    std::memcpy(&want[size_t(y * stride + 4 * x)], &v, 4);
+                }
+            form(src.data(), pitch, w, h, palette, got.data(), stride);
+            ASSERT_EQ(got, want) << name << ": w " << w << " h " << h;
+        }
+    }
+}
+
+}  // namespace
