@@ -32,12 +32,15 @@ if [ "${TORVALUNE_QUICK:-0}" != 1 ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
   # --- The headless suite, the fuzz regressions and the soak, sanitized.
-  # Only what runs headless is built here: no desktop program, no benchmarks.
+  # Only those are built here (the suites needing a window or a sound
+  # driver run in the normal build), so their placeholders are left out.
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTORVALUNE_SANITIZE=ON -DTORVALUNE_DESKTOP=OFF -DTORVALUNE_BENCH=OFF >/dev/null
-  cmake --build build-asan -j "$jobs"
+  cmake --build build-asan -j "$jobs" --target torvalune_tests fuzz_regressions fuzz_make_corpus \
+    torvalune-soak
   # Its summary stays out of the way: the normal suite's closes the run.
-  if ! ctest --test-dir build-asan --output-on-failure -j "$jobs" >build-asan/ctest.log 2>&1; then
+  if ! ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '_NOT_BUILT$' \
+    >build-asan/ctest.log 2>&1; then
     cat build-asan/ctest.log
     echo "test.sh: the sanitizer build's suite failed" >&2
     exit 1

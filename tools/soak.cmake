@@ -4,5 +4,6 @@
 add_executable(torvalune-soak soak.cpp replay_output.cpp)
 target_link_libraries(torvalune-soak PRIVATE torvalune_headless torvalune_sheet ZLIB::ZLIB PNG::PNG)
 if(TORVALUNE_TESTS)
+  enable_testing()  # this folder comes before the tests'
   add_test(NAME soak_short COMMAND torvalune-soak --ticks 150000 --seed 7 --quiet)
 endif()

@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""The desktop program under faults: broken or missing files, no sound device,
+a working directory it cannot write, and a crash in the middle of saving the
+high score. Nothing may crash, hang or lose the old high score.
+
+Each test has its own Xvfb and openbox (the desktop suite's helpers) and a
+fresh working directory; the game's state is read, and a finished game
+forced, through gdb. Every process started is ended by its process id.
+
+usage: fault_e2e.py --game PATH --nosheet PATH --data DIR --sheet FILE
+                    [unittest arguments]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import desktop_e2e as e2e  # noqa: E402
+
+ARGS = None
+SCENE_TITLE, SCENE_PLAY, SCENE_FAILED = 1, 2, 4
+SAVE_FAILED = "データファイルのオープンに失敗しました。保存を中止しました。"
+SOUND_FILES = ["mecha09_r.wav", "puu78.wav", "power22.wav", "puu58.wav", "voice030.wav",
+               "noise15.wav", "open13.wav", "voice005.wav", "torvalune.mid", "puu25.wav",
+               "puu03.wav", "gameover.mid", "push01.wav", "pi24.wav", "chari08.wav",
+               "cursor08.wav"]
+
+
+class FaultGame(e2e.Game):
+    """The program with an environment and a launcher of the test's choice;
+    its output goes to a log beside the working directory, not into it."""
+
+    def __init__(self, display, workdir, logdir, program, env=None, wrapper=()):
+        self.display = display
+        self.logpath = os.path.join(logdir, "game.log")
+        self.log = open(self.logpath, "w")
+        full_env = dict(display.env, SDL_AUDIODRIVER="dummy")
+        full_env.update(env or {})
+        self.proc = subprocess.Popen(list(wrapper) + [program], cwd=workdir, env=full_env,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+
+    def output(self):
+        self.log.flush()
+        with open(self.logpath, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def gdb(self, *commands):
+        cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid)]
+        for c in commands:
+            cmd += ["-ex", c]
+        done = subprocess.run(cmd, capture_output=True, text=True, timeout=60)
+        if done.returncode != 0 or "No symbol" in done.stderr:
+            raise AssertionError(f"gdb {commands}: {done.stderr[-500:]}")
+
+    def write(self, *assignments):
+        """Sets C++ variables in the running game."""
+        self.gdb(*[f"set var {a}" for a in assignments])
+
+    def call(self, *calls):
+        """Calls functions of the game in its own thread, between two events."""
+        self.gdb(*[f"call {c}" for c in calls])
+
+
+class FaultTest(unittest.TestCase):
+    def setUp(self):
+        self.display = e2e.Display()
+        self.addCleanup(self.display.close)
+        self.root = tempfile.mkdtemp(prefix="torvalune-fault-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+
+    def workdir(self, data="link"):
+        """A fresh working directory: data/ linked, copied (to be broken) or left out."""
+        d = tempfile.mkdtemp(dir=self.root)
+        if data == "link":
+            os.symlink(os.path.abspath(ARGS.data), os.path.join(d, "data"))
+        elif data == "copy":
+            shutil.copytree(ARGS.data, os.path.join(d, "data"))
+        return d
+
+    def start(self, workdir, program=None, env=None, wrapper=()):
+        logdir = tempfile.mkdtemp(dir=self.root)
+        game = FaultGame(self.display, workdir, logdir, program or ARGS.game, env, wrapper)
+        self.addCleanup(game.stop)
+        return game
+
+    def dismiss_boxes(self, game, first_wait=8.0):
+        """Closes every "Error" box the game shows, one after the other; their number."""
+        boxes = 0
+        wait = first_wait
+        while True:
+            try:
+                box = e2e.wait_for(lambda: self.display.windows("^Error$", game.proc.pid), wait,
+                                   what="a message box")[0]
+            except AssertionError:
+                return boxes
+            boxes += 1
+            wait = 3.0
+
+            def dismissed():
+                self.display.run("xdotool", "windowactivate", "--sync", str(box), check=False)
+                self.display.key("Return")
+                time.sleep(0.2)
+                return box not in self.display.windows("^Error$", game.proc.pid)
+            e2e.wait_for(dismissed, what="the box to close")
+
+    def at_title(self, game):
+        game.window()
+        e2e.wait_for(lambda: (lambda s, f: s == SCENE_TITLE and f > 60)(*game.ticks()), 20,
+                     what="the title's first ticks")
+
+    def to_play(self, game):
+        self.at_title(game)
+        self.display.hold("Return", 0.2)
+        e2e.wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
+
+    def finish_game(self, game, score):
+        """Plays into a game, then leaves it one life and one tick with the
+        given score: the game ends as by a time-out."""
+        self.to_play(game)
+        game.write(f"g_game.score = {score}", "g_game.lives = 1", "g_game.timeLeft = 1")
+        e2e.wait_for(lambda: game.read("g_scene.scene", "g_scene.step") == [SCENE_FAILED, 3], 40,
+                     step=0.5, what="the game-over screen")
+
+    def still_running(self, game):
+        self.assertIsNone(game.proc.poll(), "the game ended")
+        self.assertTrue(game.ticking(), "the game stopped ticking")
+
+
+class SoundFileTest(FaultTest):
+    def test_corrupt_and_truncated_sound_files_each_show_one_box_and_the_game_goes_on(self):
+        d = self.workdir(data="copy")
+        with open(os.path.join(d, "data", "open13.wav"), "wb") as f:
+            f.write(b"RIFF\x10\x00\x00\x00WAVEjunk" + bytes(range(256)) * 4)
+        for name, keep in (("pi24.wav", 40), ("torvalune.mid", 10)):
+            path = os.path.join(d, "data", name)
+            with open(path, "rb") as f:
+                head = f.read(keep)
+            with open(path, "wb") as f:
+                f.write(head)
+        game = self.start(d)
+        self.assertEqual(self.dismiss_boxes(game), 3)
+        self.to_play(game)
+        # The broken slots asked to play: silence, nothing else.
+        game.call("PlaySound(7)", "PlaySound(14)", "PlaySound(9)", "StopSound(9)")
+        self.still_running(game)
+
+    def test_without_a_soundfont_the_tunes_are_silent_and_it_is_said_once(self):
+        game = self.start(self.workdir(), env={"SDL_SOUNDFONTS": "/nonexistent/none.sf2"})
+        self.assertEqual(self.dismiss_boxes(game, first_wait=3.0), 0)
+        self.to_play(game)
+        self.still_running(game)
+        self.assertEqual(game.output().count("no soundfont"), 1, game.output())
+
+    def test_without_an_audio_device_one_box_then_exit_code_0(self):
+        game = self.start(self.workdir(), env={"SDL_AUDIODRIVER": "nosuchdriver"})
+        self.assertEqual(self.dismiss_boxes(game), 1)
+        self.assertEqual(game.exit_code(timeout=15), 0)
+
+
+class SheetFileTest(FaultTest):
+    def test_a_corrupt_or_cut_sheet_file_ends_start_up_with_exit_code_0(self):
+        with open(ARGS.sheet, "rb") as f:
+            sheet = f.read()
+        cases = {
+            "garbage": b"BM" + bytes(range(256)) * 8,
+            "cut in the pixels": sheet[: len(sheet) // 2],
+            "cut in the header": sheet[:30],
+            "empty": b"",
+        }
+        for what, content in cases.items():
+            with self.subTest(what):
+                d = self.workdir()
+                with open(os.path.join(d, "GAMEBMP"), "wb") as f:
+                    f.write(content)
+                game = self.start(d, program=ARGS.nosheet)
+                self.assertEqual(game.exit_code(timeout=20), 0)
+                self.assertEqual(self.display.windows("^Error$"), [])
+
+
+class HighScoreFileTest(FaultTest):
+    def test_what_the_file_holds_gives_the_high_score_at_the_title(self):
+        cases = [
+            ("junk", b"junk", 0),
+            ("a negative number", b"-50", -50),
+            ("beyond int32", b"99999999999", 0),
+            ("just beyond int32", b"2147483648", 0),
+            ("the lowest int32", b"-2147483648", -2147483648),
+            ("a number and text", b"  77 points\n", 77),
+            ("nothing", b"", 0),
+        ]
+        for what, content, want in cases:
+            with self.subTest(what):
+                d = self.workdir()
+                with open(os.path.join(d, "high_score.txt"), "wb") as f:
+                    f.write(content)
+                game = self.start(d)
+                self.at_title(game)
+                self.assertEqual(game.read("g_game.highScore"), want)
+                game.stop()
+
+    def test_a_negative_high_score_is_beaten_by_a_game_of_0_points(self):
+        d = self.workdir()
+        with open(os.path.join(d, "high_score.txt"), "w") as f:
+            f.write("-50")
+        game = self.start(d)
+        self.finish_game(game, 0)
+        with open(os.path.join(d, "high_score.txt")) as f:
+            self.assertEqual(f.read(), "0")
+
+    def test_a_directory_in_the_files_place_reads_0_and_a_save_only_says_so(self):
+        d = self.workdir()
+        os.mkdir(os.path.join(d, "high_score.txt"))
+        game = self.start(d)
+        self.at_title(game)
+        self.assertEqual(game.read("g_game.highScore"), 0)
+        self.finish_game(game, 40)
+        self.assertIn(SAVE_FAILED, game.output())
+        self.assertTrue(os.path.isdir(os.path.join(d, "high_score.txt")))
+        self.assertEqual(sorted(os.listdir(d)), ["data", "high_score.txt"])
+        self.assertEqual(game.read("g_game.highScore"), 40)
+        self.still_running(game)
+
+    def test_a_temporary_file_left_by_a_broken_save_is_ignored(self):
+        d = self.workdir()
+        with open(os.path.join(d, "high_score.txt"), "w") as f:
+            f.write("100")
+        with open(os.path.join(d, "high_score.txt.tmp"), "wb") as f:
+            f.write(b"\xff\xfe9999 garbage")
+        game = self.start(d)
+        self.at_title(game)
+        self.assertEqual(game.read("g_game.highScore"), 100)
+
+
+class SaveFaultTest(FaultTest):
+    def read_only(self, d):
+        """A launcher that shows the game its working directory read-only:
+        a read-only bind mount where we may mount (root), else permissions."""
+        if os.geteuid() == 0:
+            probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
+            if probe.returncode != 0:
+                self.skipTest("root without mount namespaces: no way to make a directory read-only")
+            return ["unshare", "-m", "sh", "-c",
+                    f"mount --bind '{d}' '{d}' && mount -o remount,bind,ro '{d}' '{d}' "
+                    f"&& cd '{d}' && exec \"$0\""]
+        os.chmod(d, 0o555)
+        self.addCleanup(os.chmod, d, 0o755)
+        return []
+
+    def test_a_read_only_directory_at_game_over_keeps_the_old_file_and_the_game_goes_on(self):
+        d = self.workdir()
+        with open(os.path.join(d, "high_score.txt"), "w") as f:
+            f.write("100")
+        game = self.start(d, wrapper=self.read_only(d))
+        self.finish_game(game, 500)
+        e2e.wait_for(lambda: SAVE_FAILED in game.output(), what="the message line")
+        with open(os.path.join(d, "high_score.txt")) as f:
+            self.assertEqual(f.read(), "100")
+        self.assertEqual(sorted(os.listdir(d)), ["data", "high_score.txt"])
+        self.assertEqual(game.read("g_game.highScore"), 500)
+        # Start leaves the game-over screen once it has shown for 50 ticks.
+        # (Each look through gdb stops the game for a moment: look seldom.)
+        e2e.wait_for(lambda: game.read("g_scene.timer") > 60, step=0.5, what="50 ticks of game over")
+        self.display.hold("Return", 0.2)
+        e2e.wait_for(lambda: game.read("g_scene.scene") == SCENE_TITLE, step=0.5,
+                     what="the title again")
+        self.still_running(game)
+
+    def test_killed_between_writing_and_renaming_the_old_score_survives(self):
+        d = self.workdir()
+        with open(os.path.join(d, "high_score.txt"), "w") as f:
+            f.write("100")
+        game = self.start(d)
+        self.to_play(game)
+        # Stopped on the way into the rename that would put the new file in
+        # place, and killed there.
+        subprocess.run(
+            ["gdb", "-nx", "-batch", "-p", str(game.proc.pid),
+             "-ex", "set var g_game.score = 900", "-ex", "set var g_game.lives = 1",
+             "-ex", "set var g_game.timeLeft = 1",
+             "-ex", "break rename if $_streq((char*)$rdi, \"high_score.txt.tmp\")",
+             "-ex", "continue", "-ex", "kill"],
+            capture_output=True, text=True, timeout=120)
+        game.proc.wait(timeout=10)
+        with open(os.path.join(d, "high_score.txt")) as f:
+            self.assertEqual(f.read(), "100")
+        with open(os.path.join(d, "high_score.txt.tmp")) as f:
+            self.assertEqual(f.read(), "900", "the kill came before the write")
+        again = self.start(d)
+        self.at_title(again)
+        self.assertEqual(again.read("g_game.highScore"), 100)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--nosheet", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--sheet", required=True)
+    ARGS, rest = parser.parse_known_args()
+    for name in ("game", "nosheet", "data", "sheet"):
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    e2e.ARGS = ARGS
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
