@@ -1,13 +1,15 @@
 // The desktop audio through the real SDL2_mixer, on SDL's `disk` driver:
 // everything the mixer plays lands in a raw file, which the tests measure.
-// A post-mix hook counts the frames mixed so far, so each request is marked
-// at a position of the output; the driver's own pace is set to run faster
-// than real time.
+// Each test is a timeline of requests that a post-mix hook makes at exact
+// positions of the output, between two mixer buffers, so what is measured
+// does not depend on how the test thread is scheduled; the driver's pace
+// is set to run much faster than real time.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,8 @@ void ShowMessageBox(const char* text, const char* caption) {
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int64_t kBuffer = 1024;          // frames per mixer callback
-constexpr int64_t kLatency = 2 * kBuffer;  // a request sounds within this
-constexpr double kTuneSeconds = 60.0;      // 32 bars at 128 beats a minute
-
-std::atomic<int64_t> g_mixed{0};
-void SDLCALL CountFrames(void*, Uint8*, int len) { g_mixed += len / 4; }
+constexpr int64_t kBuffer = 1024;     // frames per mixer callback
+constexpr double kTuneSeconds = 60.0;  // 32 bars at 128 beats a minute
 
 int64_t Frames(double seconds) { return static_cast<int64_t>(seconds * kRate); }
 
@@ -95,20 +94,47 @@ struct Output {
     }
 };
 
+// The timeline, shared with the mixer thread.
+struct Step {
+    int64_t due;
+    std::function<void()> request;
+    int64_t frame;  // where it took effect: the first frame of the next buffer
+};
+std::vector<Step> g_steps;
+std::atomic<size_t> g_nextStep{0};
+std::atomic<int64_t> g_mixed{0};
+
+// The timeline's first buffer carries this pattern instead of sound, so the
+// output is found in the file by its content.
+int16_t Sync(int64_t i, int side) { return static_cast<int16_t>(side ? (i * 7919) % 30011 : 12345); }
+
+void SDLCALL Conduct(void*, Uint8* stream, int len) {
+    if (g_mixed == 0) {
+        int16_t* s = reinterpret_cast<int16_t*>(stream);
+        for (int64_t i = 0; i < len / 4; ++i) s[2 * i] = Sync(i, 0), s[2 * i + 1] = Sync(i, 1);
+    }
+    g_mixed += len / 4;
+    for (size_t i = g_nextStep; i < g_steps.size() && g_steps[i].due <= g_mixed; i = ++g_nextStep) {
+        g_steps[i].request();
+        g_steps[i].frame = g_mixed;
+    }
+}
+
 class AudioOut : public ::testing::Test {
 protected:
     void SetUp() override {
-        out_ = fs::temp_directory_path() /
-               ("torvalune_audio_" + std::to_string(getpid()) + ".raw");
+        out_ = fs::temp_directory_path() / ("torvalune_audio_" + std::to_string(getpid()) + ".raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the mixer goes
         ASSERT_EQ(chdir(TORVALUNE_SOURCE_DIR), 0);
         g_boxes.clear();
         g_debug.clear();
+        g_steps.clear();
     }
     void TearDown() override {
         if (AudioIsUp()) ReleaseAudio();
+        Mix_SetPostMix(nullptr, nullptr);
         fs::remove(out_);
         unsetenv("SDL_SOUNDFONTS");
         chdir(TORVALUNE_SOURCE_DIR);
@@ -116,35 +142,43 @@ protected:
 
     void Start() {
         ASSERT_TRUE(InitAudio());
-        g_mixed = 0;
-        Mix_SetPostMix(CountFrames, nullptr);
         DefineSounds();
     }
-    // Where the next request lands in the output.
-    int64_t Mark() const { return g_mixed.load(); }
-    void Wait(double seconds) {
-        const int64_t until = Mark() + Frames(seconds);
-        while (Mark() < until) SDL_Delay(1);
+    // Requests `request` at `seconds` into the timeline; returns its handle.
+    size_t At(double seconds, std::function<void()> request) {
+        g_steps.push_back({Frames(seconds), std::move(request), -1});
+        return g_steps.size() - 1;
     }
-    int64_t PlayAt(int32_t slot) {
-        const int64_t at = Mark();
-        PlaySound(slot);
-        return at;
-    }
-    // Stops the audio and reads back what it played; marks then index it.
-    Output Finish() {
-        ReleaseAudio();  // the count runs on until the device is closed
-        const int64_t counted = Mark();
+    static int64_t Frame(size_t step) { return g_steps[step].frame; }
+
+    // Runs the timeline for `seconds` of output, stops the audio and reads
+    // back what it played, indexed like the steps' frames (the first buffer,
+    // which carried the pattern, reads as silence).
+    Output Run(double seconds) {
+        g_mixed = 0;
+        g_nextStep = 0;
+        Mix_SetPostMix(Conduct, nullptr);
+        while (g_nextStep < g_steps.size() || g_mixed < Frames(seconds)) SDL_Delay(1);
+        ReleaseAudio();
+        Mix_SetPostMix(nullptr, nullptr);
         EXPECT_EQ(SoundAt(SndVanish), nullptr);  // the table is empty again
-        Output o;
         std::ifstream f(out_, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
-        // The driver writes silence while the device is still paused, before
-        // the mixer's first buffer; drop it so frame n is mixed frame n.
-        const int64_t lead = int64_t(bytes.size() / 4) - counted;
-        EXPECT_GE(lead, 0);
-        o.s.resize(static_cast<size_t>(counted) * 2);
-        std::memcpy(o.s.data(), bytes.data() + lead * 4, o.s.size() * 2);
+        const int16_t* file = reinterpret_cast<const int16_t*>(bytes.data());
+        const int64_t frames = int64_t(bytes.size() / 4);
+        int64_t sync = 0;
+        const auto synced = [&](int64_t at) {
+            for (int64_t i = 0; i < kBuffer; ++i)
+                if (at + i >= frames || file[2 * (at + i)] != Sync(i, 0) || file[2 * (at + i) + 1] != Sync(i, 1))
+                    return false;
+            return true;
+        };
+        while (sync < frames && !synced(sync)) ++sync;
+        EXPECT_LT(sync, frames) << "the timeline's first buffer is not in the output";
+        Output o;
+        const int64_t n = std::min<int64_t>(g_mixed, frames - sync);
+        o.s.assign(file + 2 * sync, file + 2 * (sync + std::max<int64_t>(n, 0)));
+        std::fill(o.s.begin(), o.s.begin() + std::min<int64_t>(2 * kBuffer, o.s.size()), 0);
         return o;
     }
 
@@ -154,107 +188,98 @@ protected:
 TEST_F(AudioOut, EverySlotSoundsWhenPlayedAndEndsByItself) {
     Start();
     EXPECT_TRUE(g_boxes.empty());
-    int64_t at[17] = {};
+    size_t step[17] = {};
+    double t = 0.2;
     for (int32_t slot = 1; slot <= 16; ++slot) {
         if (slot == SndMainTune) continue;
-        at[slot] = PlayAt(slot);
-        Wait(slot == SndGameOverTune ? 9.0 : 1.0);
+        step[slot] = At(t, [slot] { PlaySound(slot); });
+        t += slot == SndGameOverTune ? 9.0 : 1.0;
     }
-    at[SndMainTune] = PlayAt(SndMainTune);
-    Wait(1.0);
-    StopSound(SndMainTune);
-    Output o = Finish();
+    step[SndMainTune] = At(t, [] { PlaySound(SndMainTune); });
+    At(t + 1.0, [] { StopSound(SndMainTune); });
+    Output o = Run(t + 1.2);
     for (int32_t slot = 1; slot <= 16; ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
-        EXPECT_GT(o.Peak(at[slot], at[slot] + kLatency + Frames(0.05)), 3000);
-        // Nothing left over from the sound before it.
-        EXPECT_LT(o.Peak(at[slot] - Frames(0.1), at[slot]), 30);
+        const int64_t at = Frame(step[slot]);
+        EXPECT_GT(o.Peak(at, at + Frames(0.15)), 3000);
+        // Nothing before it: the sound before has ended by itself.
+        EXPECT_EQ(o.Peak(at - Frames(0.1), at), 0);
     }
 }
 
 TEST_F(AudioOut, OverlappingRequestsOfOneSlotAllSound) {
     Start();
-    const int64_t len = Frames(0.9);  // the crash
-    const int64_t once = PlayAt(SndPlayerDies);
-    Wait(1.0);
-    const int64_t twice = PlayAt(SndPlayerDies);
-    PlaySound(SndPlayerDies);
-    Wait(1.0);
-    const int64_t staggered = PlayAt(SndPlayerDies);
-    Wait(0.08);
-    PlaySound(SndPlayerDies);
-    Wait(1.0);
-    Output o = Finish();
-    const double single = o.Rms(once, once + len + kLatency);
-    // Same instant: the copies add up coherently.
-    EXPECT_GT(o.Rms(twice, twice + len + kLatency) / single, 1.7);
-    // A restart would cut the first copy short; an overlap doubles the energy.
-    const double e = o.Rms(staggered, staggered + len + Frames(0.1) + kLatency);
-    EXPECT_GT(e * e / (single * single), 1.6);
+    const auto crash = [] { PlaySound(SndPlayerDies); };
+    const size_t once = At(0.1, crash);
+    const size_t twice = At(1.1, [] {
+        PlaySound(SndPlayerDies);
+        PlaySound(SndPlayerDies);
+    });
+    const size_t first = At(2.1, crash);
+    const size_t second = At(2.13, crash);
+    Output o = Run(3.2);
+    ASSERT_LT(Frame(second) - Frame(first), Frames(0.05));
+    const auto rms = [&](size_t step, double from, double to) {
+        return o.Rms(Frame(step) + Frames(from), Frame(step) + Frames(to));
+    };
+    // At one instant the copies add up coherently: twice the amplitude.
+    EXPECT_GT(rms(twice, 0, 0.8) / rms(once, 0, 0.8), 1.7);
+    // Staggered, the first copy still sounds under the second; a restart
+    // would have cut it off.
+    const double tail = rms(second, 0, 0.5), alone = rms(once, 0, 0.5);
+    EXPECT_GT(tail * tail / (alone * alone), 1.4);
 }
 
 TEST_F(AudioOut, StoppingTheTuneSilencesItAtOnceAndTheGameOverTunePlaysOnce) {
     Start();
-    const int64_t start = PlayAt(SndMainTune);
-    Wait(1.0);
-    const int64_t stop = Mark();
-    StopSound(SndMainTune);
-    Wait(0.5);
-    StopSound(SndMainTune);  // not playing: no effect
-    const int64_t over = PlayAt(SndGameOverTune);
-    Wait(1.0);
-    StopSound(SndMainTune);  // stops only its own tune
-    Wait(9.0);
-    Output o = Finish();
-    EXPECT_GT(o.Rms(start + kLatency, stop), 0.02);
-    EXPECT_EQ(o.Peak(stop + kLatency, over), 0);
-    EXPECT_GT(o.Rms(over + kLatency, over + Frames(3.0)), 0.01);
+    const size_t start = At(0.1, [] { PlaySound(SndMainTune); });
+    const size_t stop = At(1.1, [] { StopSound(SndMainTune); });
+    At(1.6, [] { StopSound(SndMainTune); });  // not playing: no effect
+    const size_t over = At(1.6, [] { PlaySound(SndGameOverTune); });
+    At(2.6, [] { StopSound(SndMainTune); });  // stops only its own tune
+    Output o = Run(11.6);
+    EXPECT_GT(o.Rms(Frame(start), Frame(stop)), 0.02);
+    EXPECT_EQ(o.Peak(Frame(stop), Frame(over)), 0);
+    EXPECT_GT(o.Rms(Frame(over), Frame(over) + Frames(3.0)), 0.01);
     // About five seconds, then it ends by itself.
-    EXPECT_GT(o.Peak(over + Frames(4.0), over + Frames(5.0)), 500);
-    EXPECT_EQ(o.Peak(over + Frames(9.0), o.frames()), 0);
+    EXPECT_GT(o.Peak(Frame(over) + Frames(4.0), Frame(over) + Frames(5.0)), 500);
+    EXPECT_EQ(o.Peak(Frame(over) + Frames(9.0), o.frames()), 0);
 }
 
 TEST_F(AudioOut, MuteSilencesWhileTheTuneMovesOnAndReplayRestartsIt) {
     Start();
-    const int64_t first = PlayAt(SndMainTune);
-    Wait(1.5);
-    const int64_t mute = Mark();
-    MuteAudio();
-    Wait(0.3);
-    PlaySound(SndVanish);  // effects are muted too
-    Wait(1.2);
-    const int64_t unmute = Mark();
-    UnmuteAudio();
-    Wait(1.5);
-    const int64_t again = PlayAt(SndMainTune);
-    Wait(5.0);
-    Output o = Finish();
-    EXPECT_EQ(o.Peak(mute + kLatency, unmute), 0);
-    EXPECT_GT(o.Rms(unmute + kLatency, unmute + Frames(1.5)), 0.02);
+    const size_t first = At(0.1, [] { PlaySound(SndMainTune); });
+    const size_t mute = At(1.6, MuteAudio);
+    At(1.9, [] { PlaySound(SndVanish); });  // effects are muted too
+    const size_t unmute = At(3.1, UnmuteAudio);
+    const size_t again = At(4.6, [] { PlaySound(SndMainTune); });
+    Output o = Run(9.6);
+
+    EXPECT_EQ(o.Peak(Frame(mute), Frame(unmute)), 0);
+    EXPECT_GT(o.Rms(Frame(unmute), Frame(again)), 0.02);
     // Playing the tune again starts it from the top.
-    EXPECT_GT(o.Likeness(again + kLatency, first + kLatency, Frames(1.0)), 0.9);
+    EXPECT_GT(o.Likeness(Frame(again), Frame(first), Frames(1.0)), 0.9);
     // After unmuting, the tune is where it would be had it been heard all
     // along, not where it was when muted.
-    const int64_t heard = unmute + kLatency + Frames(0.05);
-    const int64_t moved = again + (heard - first);
-    const int64_t paused = moved - (unmute - mute);
+    const int64_t heard = Frame(unmute) + kBuffer;
+    const int64_t moved = Frame(again) + (heard - Frame(first));
+    const int64_t paused = moved - (Frame(unmute) - Frame(mute));
     EXPECT_GT(o.Likeness(heard, moved, Frames(1.0)), 0.9);
     EXPECT_LT(o.Likeness(heard, paused, Frames(1.0)), 0.7);
 }
 
 TEST_F(AudioOut, TheTuneLoopsSeamlesslyPastItsEnd) {
     Start();
-    const int64_t start = PlayAt(SndMainTune);
-    Wait(kTuneSeconds + 4.0);
-    Output o = Finish();
-    const int64_t end = start + Frames(kTuneSeconds);
+    const size_t start = At(0.1, [] { PlaySound(SndMainTune); });
+    Output o = Run(kTuneSeconds + 4.0);
+    const int64_t end = Frame(start) + Frames(kTuneSeconds);
     // No gap around the loop point.
     for (int64_t t = end - Frames(1.0); t < end + Frames(1.0); t += Frames(0.1)) {
-        SCOPED_TRACE("at " + std::to_string(double(t - start) / kRate) + " s");
+        SCOPED_TRACE("at " + std::to_string(double(t - Frame(start)) / kRate) + " s");
         EXPECT_GT(o.Rms(t, t + Frames(0.1)), 0.005);
     }
     // And what follows is the opening again.
-    EXPECT_GT(o.Likeness(end + kLatency, start + kLatency, Frames(2.0)), 0.9);
+    EXPECT_GT(o.Likeness(end, Frame(start), Frames(2.0)), 0.9);
 }
 
 TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
@@ -278,19 +303,18 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
             fs::copy_file(dir / "data" / "puu03.wav", dir / "data" / c.file);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         g_boxes.clear();
+        g_steps.clear();
         Start();
         EXPECT_EQ(g_boxes, std::vector<std::string>{c.box});
         ASSERT_NE(SoundAt(c.slot), nullptr);  // defined, but silent
-        const int64_t broken = PlayAt(c.slot);
-        Wait(0.5);
-        const int64_t other = PlayAt(SndScoreItem);
-        Wait(0.5);
-        const int64_t tune = PlayAt(SndMainTune);
-        Wait(0.5);
-        Output o = Finish();
-        EXPECT_EQ(o.Peak(broken, other), 0);
-        EXPECT_GT(o.Peak(other, tune), 3000);
-        EXPECT_GT(o.Peak(tune, o.frames()), 3000);
+        const int32_t slot = c.slot;
+        const size_t broken = At(0.1, [slot] { PlaySound(slot); });
+        const size_t other = At(0.6, [] { PlaySound(SndScoreItem); });
+        const size_t tune = At(1.1, [] { PlaySound(SndMainTune); });
+        Output o = Run(1.6);
+        EXPECT_EQ(o.Peak(Frame(broken), Frame(other)), 0);
+        EXPECT_GT(o.Peak(Frame(other), Frame(tune)), 3000);
+        EXPECT_GT(o.Peak(Frame(tune), o.frames()), 3000);
     }
     chdir(TORVALUNE_SOURCE_DIR);
     fs::remove_all(dir);
@@ -302,13 +326,11 @@ TEST_F(AudioOut, WithoutASoundfontTheTunesAreSilentAfterOneDebugLine) {
     EXPECT_TRUE(g_boxes.empty());
     ASSERT_EQ(g_debug.size(), 1u);
     EXPECT_NE(g_debug[0].find("soundfont"), std::string::npos);
-    const int64_t tune = PlayAt(SndMainTune);
-    Wait(0.5);
-    const int64_t effect = PlayAt(SndVanish);
-    Wait(0.5);
-    Output o = Finish();
-    EXPECT_EQ(o.Peak(tune, effect), 0);
-    EXPECT_GT(o.Peak(effect, o.frames()), 3000);
+    const size_t tune = At(0.1, [] { PlaySound(SndMainTune); });
+    const size_t effect = At(0.6, [] { PlaySound(SndVanish); });
+    Output o = Run(1.1);
+    EXPECT_EQ(o.Peak(Frame(tune), Frame(effect)), 0);
+    EXPECT_GT(o.Peak(Frame(effect), o.frames()), 3000);
 }
 
 TEST_F(AudioOut, AFailedStartShowsItsMessageAndLeavesAudioDown) {
