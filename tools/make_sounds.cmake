@@ -10,3 +10,9 @@ add_custom_target(sounds
   COMMAND make_sounds ${PROJECT_SOURCE_DIR}/data
   DEPENDS make_sounds
   COMMENT "Synthesising the effects and writing the tunes into data/")
+
+# The review picture of all 16 sounds (needs sox, imagemagick, fluidsynth).
+add_custom_target(sounds_sheet
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/make_sounds_sheet.sh
+    ${PROJECT_SOURCE_DIR}/data ${PROJECT_SOURCE_DIR}/docs/sounds.png
+  COMMENT "Drawing the spectrograms of the sounds into docs/sounds.png")

@@ -370,16 +370,14 @@ std::vector<int16_t> Click() {
     return Finish(s, -4.0, 0.0, 8.0);
 }
 
-// Slot 14: a capsule pops. A high, slightly soft beep after a tiny pop.
+// Slot 14: a capsule pops. A high, round beep after a tiny pop.
 std::vector<int16_t> HighBeep() {
     Samples s = Blank(0.13);
-    Osc o;
-    OnePole lp;
     Noise n{0xBEEFu};
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
-        o.Step(2093.0);  // C7
-        const double tone = lp.Low(o.Square(), 4500.0);
+        const double p = 2093.0 * t;  // C7
+        const double tone = Sin1(p) + 0.3 * Sin1(3.0 * p) + 0.1 * Sin1(5.0 * p) * Exp(-t / 0.02);
         const double env = Clamp(t / 0.003, 0.0, 1.0) * Clamp((0.13 - t) / 0.035, 0.0, 1.0);
         const double pop = n.Next() * Strike(t, 0.0005, 0.004);
         s[i] = 0.8 * tone * env + 0.6 * pop;
