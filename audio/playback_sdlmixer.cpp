@@ -173,7 +173,11 @@ void StopTuneLocked() {
 Loaded* LoadedOf(const SoundSlot& sound) { return static_cast<Loaded*>(sound.segment); }
 
 bool LoadWave(const char* path, Loaded& l) {
-    l.chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+    // The stream stays ours: SDL_mixer 2.6 does not close it on every
+    // failure it has, so a short or unknown file would leak it.
+    SDL_RWops* src = SDL_RWFromFile(path, "rb");
+    l.chunk = src ? Mix_LoadWAV_RW(src, 0) : nullptr;
+    if (src) SDL_RWclose(src);
     if (!l.chunk) {
         Fail(kLoadFailed);
         return false;
