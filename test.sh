@@ -53,10 +53,15 @@ if [ "${TORVALUNE_QUICK:-0}" != 1 ]; then
   cmake --build build-fuzz -j "$jobs" --target fuzzers
   mkdir -p build-fuzz/artifacts
   fuzz_one() {
-    local name="$1" max_len=4096
-    case "$name" in bmp | palette) max_len=20000 ;; esac
+    local name="$1" max_len=4096 limits=()
+    case "$name" in
+      bmp | palette) max_len=20000 ;;
+      # A wave file may claim gigabytes; SDL asks for them and touches little.
+      sound) limits=(-malloc_limit_mb=4096 -rss_limit_mb=3072) ;;
+    esac
     mkdir -p "build-fuzz/corpus/$name"
     if "build-fuzz/tests/fuzz_$name" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=20 \
+      "${limits[@]}" \
       -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$name-" \
       "$root/build-fuzz/corpus/$name" "$root/tests/fuzz/corpus/$name" >"build-fuzz/fuzz-$name.log" 2>&1; then
       echo "fuzz $name: $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "build-fuzz/fuzz-$name.log" | grep -Eo '[0-9]+$') inputs in ${fuzz_seconds} s, no fault"
@@ -68,7 +73,8 @@ if [ "${TORVALUNE_QUICK:-0}" != 1 ]; then
   }
   pids=()
   status=0
-  for name in bmp palette highscore script; do
+  for name in bmp palette highscore script sound; do
+    [ -x "build-fuzz/tests/fuzz_$name" ] || continue  # sound: only with SDL2_mixer
     fuzz_one "$name" &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then

@@ -72,6 +72,47 @@ Bytes MakeBmp(const BmpShape& s) {
     return b;
 }
 
+// A RIFF wave of 16-bit mono samples: a short ramp.
+Bytes MakeWave(uint32_t rate, uint16_t bits, uint32_t samples) {
+    Bytes b;
+    const uint32_t dataBytes = samples * (bits / 8);
+    for (char c : std::string("RIFF")) b.push_back(uint8_t(c));
+    Put32(b, 36 + dataBytes);
+    for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
+    Put32(b, 16);
+    Put16(b, 1);  // PCM
+    Put16(b, 1);  // mono
+    Put32(b, rate);
+    Put32(b, rate * (bits / 8));
+    Put16(b, uint16_t(bits / 8));
+    Put16(b, bits);
+    for (char c : std::string("data")) b.push_back(uint8_t(c));
+    Put32(b, dataBytes);
+    for (uint32_t i = 0; i < samples; ++i) {
+        if (bits == 8)
+            b.push_back(uint8_t(128 + i * 5));
+        else
+            Put16(b, uint16_t(int16_t(i * 977)));
+    }
+    return b;
+}
+
+// A standard MIDI file, format 0, one track: a program change and two notes.
+Bytes MakeMidi() {
+    auto be32 = [](Bytes& b, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+    };
+    const Bytes track = {0x00, 0xC0, 0x0B, 0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00,
+                         0x00, 0x90, 0x40, 0x64, 0x30, 0x80, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    Bytes b = {'M', 'T', 'h', 'd'};
+    be32(b, 6);
+    b.insert(b.end(), {0x00, 0x00, 0x00, 0x01, 0x00, 0x60});
+    b.insert(b.end(), {'M', 'T', 'r', 'k'});
+    be32(b, uint32_t(track.size()));
+    b.insert(b.end(), track.begin(), track.end());
+    return b;
+}
+
 void Write(const fs::path& dir, const std::string& name, const Bytes& bytes) {
     fs::create_directories(dir);
     std::ofstream out(dir / name, std::ios::binary);
@@ -143,5 +184,16 @@ int main(int argc, char** argv) {
         {"huge-count", "2147483647 B\n2147483648 C\n"},
     };
     for (const auto& s : scripts) WriteText(root / "script", s.name, s.text);
+
+    Write(root / "sound", "16bit.wav", MakeWave(22050, 16, 64));
+    Write(root / "sound", "8bit.wav", MakeWave(11025, 8, 48));
+    Bytes cutWave = MakeWave(44100, 16, 32);
+    cutWave.resize(40);
+    Write(root / "sound", "cut.wav", cutWave);
+    Write(root / "sound", "tune.mid", MakeMidi());
+    Bytes cutMidi = MakeMidi();
+    cutMidi.resize(20);
+    Write(root / "sound", "cut.mid", cutMidi);
+    Write(root / "sound", "empty", {});
     return 0;
 }
