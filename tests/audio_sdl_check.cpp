@@ -44,6 +44,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int64_t kBuffer = 1024;     // frames per mixer callback
 constexpr double kTuneSeconds = 60.0;  // 32 bars at 128 beats a minute
+constexpr char kTestSoundfont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 int64_t Frames(double seconds) { return static_cast<int64_t>(seconds * kRate); }
 
@@ -127,6 +128,8 @@ protected:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the mixer goes
+        // One soundfont on every machine, so the tunes measure alike.
+        if (fs::exists(kTestSoundfont)) setenv("SDL_SOUNDFONTS", kTestSoundfont, 1);
         ASSERT_EQ(chdir(TORVALUNE_SOURCE_DIR), 0);
         g_boxes.clear();
         g_debug.clear();

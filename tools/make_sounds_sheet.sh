@@ -31,7 +31,7 @@ effect 15 chari08.wav "star or moon: coin sparkle"
 effect 16 cursor08.wav "heart or clock: two-note cue"
 
 tune() {  # slot file seconds event
-  fluidsynth -ni -q -g 0.55 -r 44100 -F "$work/t$1.wav" "$font" "$data/$2" >/dev/null 2>&1
+  fluidsynth -ni -q -g 0.45 -r 44100 -F "$work/t$1.wav" "$font" "$data/$2" >/dev/null 2>&1
   sox "$work/t$1.wav" -n remix - trim 0 "$3" spectrogram -x 1330 -y 161 -z 80 \
     -t "$1  $2  $4" -c "rendered with FluidSynth" -o "$work/t$1.png"
 }
