@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "resources/resources.h"
@@ -141,6 +142,28 @@ TEST_F(SheetTest, IdenticalPairsShareTheirCells) {
         EXPECT_EQ(a.cellW, b.cellW) << p[0] << " and " << p[1];
         EXPECT_EQ(a.cellH, b.cellH) << p[0] << " and " << p[1];
     }
+}
+
+// Pictures may only share cells where the layout means them to: identical
+// copies, the blank inside the first walking frame, the corner of wall 75
+// under creature 344, and the unused 635..639 under the items.
+TEST_F(SheetTest, PicturesOverlapOnlyWhereTheLayoutSharesCells) {
+    auto allowed = [](int a, int b) {
+        if (a > b) std::swap(a, b);
+        if ((a == 0 && b == 100) || (a == 75 && b == 344)) return true;
+        return a >= 635 && a <= 639 && b >= 720 && b <= 729;
+    };
+    for (const SpriteDef& a : kCatalogue)
+        for (const SpriteDef& b : kCatalogue) {
+            if (a.id >= b.id) continue;
+            const bool same = a.cellX == b.cellX && a.cellY == b.cellY && a.cellW == b.cellW &&
+                              a.cellH == b.cellH;
+            const bool overlap = a.cellX < b.cellX + b.cellW && b.cellX < a.cellX + a.cellW &&
+                                 a.cellY < b.cellY + b.cellH && b.cellY < a.cellY + a.cellH;
+            if (overlap && !same) {
+                EXPECT_TRUE(allowed(a.id, b.id)) << a.id << " overlaps " << b.id;
+            }
+        }
 }
 
 TEST_F(SheetTest, CellSharedByWallAndCreatureStaysEmpty) {
