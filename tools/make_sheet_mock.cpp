@@ -39,6 +39,7 @@ struct Screen {
             else if (c >= '0' && c <= '9') id = c + 42;
             else if (c == '?') id = 50;
             else if (c == '!') id = 51;
+            else if (c == '_') id = 52;
             else if (c == '.') id = 53;
             else if (c == '/') id = 54;
             else if (c == '+') id = 55;
@@ -221,6 +222,9 @@ std::vector<uint8_t> MockScreen(const Image& sheet, const std::array<Rgb, 256>& 
         s.Text("  2026 TORVALUNE    ", 215, 400);
         s.Text(" ROUND SELECT       ", 215, 416);
         s.Number(375, 416, 3, 1);
+        s.Text("THE QUICK BROWN FOX JUMPS", 10, 300);
+        s.Text("OVER THE LAZY DOG 0123456789", 10, 316);
+        s.Text("! ? _ . / + * = : c  MNW KXV", 10, 332);
     } else {
         s.Sprite(69, 256, 224);
         s.clipT = 0;
