@@ -104,7 +104,12 @@ void UpdateCells() {
     if (g_board.content[0][0] == ClearMark) return;
     const int32_t e = AllocEffect();
     if (e != 0) {
+        // The corner's own countdown stops: a capsule popping or a vacancy
+        // refilling there would overwrite the mark when it ended, and the
+        // empty board would be found again.
         g_board.content[0][0] = ClearMark;
+        g_board.timer[0][0] = 0;
+        g_board.chain[0][0] = 0;
         g_effects[e] = Effect{};
         g_effects[e].kind = ClearWait;
     } else {

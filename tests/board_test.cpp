@@ -202,6 +202,19 @@ TEST(SwapCells, TheClearMarkStaysInItsCorner) {
     EXPECT_EQ(CountEffects(ClearWait), 0);
 }
 
+TEST(UpdateCells, TheClearMarkOutlastsACountdownRunningInItsCorner) {
+    // The board empties while the corner pops a capsule or refills a vacancy.
+    for (const auto& [content, timer] : {std::pair{int32_t(Capsule), 305}, std::pair{int32_t(Vacancy), 210}}) {
+        FreshWorld();
+        OpenBoard();
+        g_board.content[0][0] = content;
+        g_board.timer[0][0] = timer;
+        for (int i = 0; i < 30; ++i) UpdateCells();
+        EXPECT_EQ(g_board.content[0][0], ClearMark) << content;
+        EXPECT_EQ(CountEffects(ClearWait), 1) << content;
+    }
+}
+
 TEST(UpdateCells, VanishScoresThenStrikesNeighboursRightAndLowerFirst) {
     FreshWorld();
     OpenBoard();
