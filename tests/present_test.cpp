@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "video/display.h"
 #include "video/present.h"
+#include "video/video.h"
 
 namespace {
 
@@ -48,6 +50,37 @@ TEST(Present, EveryFormAgreesForAnyWidthPitchAndStride) {
             ASSERT_EQ(got, want) << name << ": w " << w << " h " << h;
         }
     }
+}
+
+// The display converts the back buffer again only when the picture
+// version says that pixels or the palette may have changed.
+TEST(Present, ThePictureVersionMovesWithEveryChangeAndOnlyThen) {
+    const SpriteEntry saved = g_sprites[5];
+    const ClipRect clip = g_clipRect;
+    ASSERT_TRUE(InitVideo());
+    SetClipRect(0, 0, kScreenW, kScreenH);
+    DefineSprite(5, 0, 0, 4, 4, 0, 0);
+    struct Step {
+        const char* what;
+        void (*run)();
+        bool changes;
+    };
+    const Step steps[] = {
+        {"a sprite on the screen", [] { DrawSprite(5, 100, 100); }, true},
+        {"a sprite wholly off the screen", [] { DrawSprite(5, 700, 100); }, false},
+        {"a sprite clipped away", [] { SetClipRect(0, 0, 50, 50); DrawSprite(5, 100, 100); }, false},
+        {"the colour-0 clear", [] { ClearBackBuffer(); }, true},
+        {"an undefined sprite id", [] { DrawSprite(1000, 10, 10); }, false},
+        {"the sheet read again (and its palette)", [] { ReloadSheet(); }, true},
+        {"the surfaces built again", [] { InitVideo(); }, true},
+    };
+    for (const Step& s : steps) {
+        const uint64_t before = g_pictureVersion;
+        s.run();
+        EXPECT_EQ(g_pictureVersion != before, s.changes) << s.what;
+    }
+    g_sprites[5] = saved;
+    g_clipRect = clip;
 }
 
 }  // namespace

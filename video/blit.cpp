@@ -11,6 +11,7 @@
 #endif
 
 ClipRect g_clipRect = {0, 0, kScreenW, kScreenH};
+uint64_t g_pictureVersion = 0;
 
 namespace {
 
@@ -291,6 +292,7 @@ void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_
     // reaching past the sheet, is cut to the two surfaces' memory.
     if (!FitAxis(dx, l, w, kScreenW, g_sheetWidth) || !FitAxis(dy, t, h, kScreenH, g_sheetHeight))
         return;
+    ++g_pictureVersion;
     KeyedCopy(g_backBuffer + dy * kScreenW + dx, kScreenW, g_sheet + t * kScreenW + l, kScreenW,
               int32_t(w), int32_t(h), g_colorKey);
 }
@@ -301,5 +303,6 @@ void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 void ClearBackBuffer() {
     if (!g_bBackBufferReady) return;
+    ++g_pictureVersion;
     std::memset(g_backBuffer, 0, sizeof g_backBuffer);
 }

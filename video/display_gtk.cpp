@@ -17,6 +17,10 @@ namespace {
 bool g_bDisplayUp = false;
 // The shown image (the primary), 640 x 480 RGB24.
 cairo_surface_t* g_pPrimary = nullptr;
+// The picture version the shown image holds; the loop's present after the
+// pause shows the same back buffer again and need not convert it twice.
+uint64_t g_shownVersion = 0;
+bool g_bShownCurrent = false;
 
 uint8_t g_bMenuVisible = 0;
 int32_t g_cursorCount = 0;
@@ -42,6 +46,8 @@ void ConvertBackBuffer() {
                    cairo_image_surface_get_data(g_pPrimary),
                    cairo_image_surface_get_stride(g_pPrimary));
     cairo_surface_mark_dirty(g_pPrimary);
+    g_shownVersion = g_pictureVersion;
+    g_bShownCurrent = true;
 }
 
 }  // namespace
@@ -51,6 +57,7 @@ bool InitVideo() {
     if (!PictureWidget()) return false;
     g_bDisplayUp = true;
     g_pPrimary = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kScreenW, kScreenH);
+    g_bShownCurrent = false;
     if (cairo_surface_status(g_pPrimary) != CAIRO_STATUS_SUCCESS) return false;
     return CreateVideoSurfaces();
 }
@@ -66,7 +73,7 @@ void PresentFrame() {
     if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady) return;
     GtkWidget* picture = PictureWidget();
     if (!picture) return;
-    ConvertBackBuffer();
+    if (!g_bShownCurrent || g_shownVersion != g_pictureVersion) ConvertBackBuffer();
     // Full screen: a menu bar that is attached but not shown is covered by
     // the picture, as if the frame were copied over it.
     if (!g_bWindowed)

@@ -31,6 +31,7 @@ bool FindSheet(std::span<const uint8_t> resource, const char* fileName, BmpImage
 }
 
 void CopySheet(const BmpImage& image) {
+    ++g_pictureVersion;  // the palette is read anew
     std::memset(g_sheet, 0, sizeof g_sheet);
     DecodeBmpIndexed(image, g_palette, g_sheet, kScreenW);
     g_sheetWidth = image.width;
@@ -42,6 +43,7 @@ void CopySheet(const BmpImage& image) {
 }  // namespace
 
 bool CreateVideoSurfacesFrom(std::span<const uint8_t> resource, const char* fileName) {
+    ++g_pictureVersion;
     std::memset(g_backBuffer, 0, sizeof g_backBuffer);
     g_bBackBufferReady = true;
     g_bSheetReady = false;

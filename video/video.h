@@ -37,6 +37,9 @@ extern bool g_bBackBufferReady;
 extern bool g_bSheetReady;
 
 extern SpriteEntry g_sprites[kSprites];
+// Counts every change of the back buffer's pixels or of the palette, so that
+// a display can tell whether the picture it shows is still current.
+extern uint64_t g_pictureVersion;
 extern ClipRect g_clipRect;
 
 void DefineSprite(int32_t id, int32_t cellX, int32_t cellY, int32_t cellW, int32_t cellH,
