@@ -21,8 +21,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
-            times_[r.run_name.str()].push_back(r.real_accumulated_time * 1e9 / double(r.iterations));
+            if (r.error_occurred) continue;
+            const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.run_name.str()].push_back(ns);
+            else if (r.aggregate_name == "median")  // only the aggregates are reported
+                medians_[r.run_name.str()] = ns;
         }
     }
 
@@ -55,7 +59,10 @@ public:
 private:
     double Median(const std::string& name) const {
         auto it = times_.find(name);
-        if (it == times_.end() || it->second.empty()) return -1;
+        if (it == times_.end() || it->second.empty()) {
+            auto m = medians_.find(name);
+            return m == medians_.end() ? -1 : m->second;
+        }
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
@@ -78,6 +85,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace

@@ -1,0 +1,300 @@
+// torvalune-live-report PROBE_LOG SAMPLES SECONDS PLOT.png
+//
+// Reads what bench/live.sh recorded and prints the running program's
+// figures for the SECONDS of play that follow the first play tick: ticks
+// per second against the pacing's own 1000 / (14 + present time), drift,
+// the work per pass, paints per second, CPU per second and resident memory
+// from /proc, and the start-up time; draws the frame times over the run.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPlay = 2, kTitle = 1;
+
+struct Tick {
+    double start, dur;  // ms
+    int scene;
+    double present = 0, sleepReq = 0, sleepDur = 0, presentLoop = 0, paint = 0;
+};
+
+struct Sample {
+    double t;  // ms
+    int pid, tid;
+    long long cpuTicks, rss;
+    std::string name;
+};
+
+double Mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / double(v.size());
+}
+
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "torvalune-live-report: %s\n", what.c_str());
+    std::exit(2);
+}
+
+void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t last, double w0,
+          double expectedMs) {
+    const int W = 1200, H = 560, left = 70, right = 20;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    const double span = ticks[last].start - w0;
+    auto X = [&](double t) { return left + (t - w0) / span * (W - left - right); };
+    struct Panel {
+        double top, height, lo, hi;
+        const char* title;
+    };
+    // Top: the time from one tick to the next; bottom: the work in a pass.
+    const Panel panels[2] = {{40, 300, 13, 17, "frame time: start of one tick to the next (ms)"},
+                             {400, 120, 0, 2, "work per pass (ms): tick, both presents, paint"}};
+    for (int pi = 0; pi < 2; ++pi) {
+        const Panel& p = panels[pi];
+        auto Y = [&](double v) {
+            v = std::clamp(v, p.lo, p.hi);
+            return p.top + p.height - (v - p.lo) / (p.hi - p.lo) * p.height;
+        };
+        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+        cairo_set_font_size(cr, 14);
+        cairo_move_to(cr, left, p.top - 8);
+        cairo_show_text(cr, p.title);
+        cairo_set_font_size(cr, 11);
+        cairo_set_line_width(cr, 1);
+        const double step = pi == 0 ? 0.5 : 0.5;
+        for (double v = p.lo; v <= p.hi + 1e-9; v += step) {
+            cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+            cairo_move_to(cr, left, Y(v) + 0.5);
+            cairo_line_to(cr, W - right, Y(v) + 0.5);
+            cairo_stroke(cr);
+            cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+            char label[16];
+            std::snprintf(label, sizeof label, "%.1f", v);
+            cairo_move_to(cr, 20, Y(v) + 4);
+            cairo_show_text(cr, label);
+        }
+        for (int sec = 0; sec <= int(span / 1000); sec += 5) {
+            cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+            char label[16];
+            std::snprintf(label, sizeof label, "%d s", sec);
+            cairo_move_to(cr, X(w0 + sec * 1000.0) - 8, p.top + p.height + 16);
+            cairo_show_text(cr, label);
+        }
+        if (pi == 0) {
+            // The pace the loop aims at: 14 ms plus the measured present.
+            cairo_set_source_rgb(cr, 0.9, 0.4, 0.1);
+            cairo_set_line_width(cr, 1.5);
+            cairo_move_to(cr, left, Y(expectedMs));
+            cairo_line_to(cr, W - right, Y(expectedMs));
+            cairo_stroke(cr);
+        }
+        cairo_set_source_rgb(cr, 0.1, 0.3, 0.7);
+        for (size_t i = first; i + 1 <= last; ++i) {
+            const double v = pi == 0 ? ticks[i + 1].start - ticks[i].start
+                                     : ticks[i].dur + ticks[i].presentLoop + ticks[i].paint;
+            cairo_rectangle(cr, X(ticks[i].start) - 1, Y(v) - 1, 2.2, 2.2);
+        }
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    if (cairo_surface_write_to_png(s, path) != CAIRO_STATUS_SUCCESS) Fail(std::string(path) + ": cannot write");
+    cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) Fail("usage: torvalune-live-report PROBE_LOG SAMPLES SECONDS PLOT.png");
+    const double seconds = std::atof(argv[3]);
+    std::ifstream log(argv[1]);
+    if (!log) Fail(std::string(argv[1]) + ": cannot read");
+    std::vector<Tick> ticks;
+    double execMs = -1, firstTitleMs = -1;
+    int loaded = -1;
+    std::vector<double> paints;  // start times
+    std::string line;
+    while (std::getline(log, line)) {
+        std::istringstream in(line);
+        char kind = 0;
+        long long a = 0, b = 0, c = 0;
+        in >> kind >> a;
+        switch (kind) {
+            case 'X': execMs = double(a) / 1e6; break;
+            case 'F':
+                in >> b;
+                firstTitleMs = double(a) / 1e6;
+                loaded = int(b);
+                break;
+            case 'T':
+                in >> b >> c;
+                ticks.push_back(Tick{double(a) / 1e6, double(b) / 1e6, int(c)});
+                break;
+            case 'P':
+                in >> b >> c;
+                if (!ticks.empty() && c == 0) ticks.back().presentLoop += double(b) / 1e6;
+                break;
+            case 'S':
+                in >> b >> c;
+                if (!ticks.empty()) {
+                    ticks.back().sleepReq += double(c);
+                    ticks.back().sleepDur += double(b) / 1e6;
+                }
+                break;
+            case 'D':
+                in >> b;
+                paints.push_back(double(a) / 1e6);
+                // A paint runs in the pass after its tick's pause.
+                if (!ticks.empty()) ticks.back().paint += double(b) / 1e6;
+                break;
+            default: break;
+        }
+    }
+    // The window: from the first play tick on.
+    size_t first = 0;
+    while (first < ticks.size() && ticks[first].scene != kPlay) ++first;
+    if (first == ticks.size()) Fail("no play tick in the log");
+    const double w0 = ticks[first].start, w1 = w0 + seconds * 1000;
+    size_t last = first;
+    while (last + 1 < ticks.size() && ticks[last + 1].start < w1) ++last;
+    if (ticks[last].start - w0 < seconds * 1000 * 0.95) Fail("the log ends before the window does");
+
+    std::vector<double> interval, present, overshoot, tickDur, work, pause, loopPresent, paint;
+    std::map<int, int> sceneTicks;
+    for (size_t i = first; i < last; ++i) {
+        const Tick& t = ticks[i];
+        const double period = ticks[i + 1].start - t.start;
+        interval.push_back(period);
+        tickDur.push_back(t.dur);
+        overshoot.push_back(t.sleepDur - t.sleepReq);
+        pause.push_back(t.sleepDur);
+        // Everything after the pause up to the next tick: the loop's present,
+        // the paint and the rest of the event handling.
+        present.push_back(period - t.dur - t.sleepDur);
+        work.push_back(t.dur + t.presentLoop + t.paint);
+        loopPresent.push_back(t.presentLoop);
+        paint.push_back(t.paint);
+        ++sceneTicks[t.scene];
+    }
+    const double span = ticks[last].start - w0;
+    const double rate = double(last - first) / span * 1000;
+    const double presentMs = Mean(present), overshootMs = Mean(overshoot);
+    const double expected = 1000 / (14 + presentMs);
+    const double expectedWithOvershoot = 1000 / (14 + presentMs + overshootMs);
+    int paintCount = 0;
+    for (double p : paints) paintCount += p >= w0 && p < ticks[last].start;
+
+    // Drift: ticks per second in the first and the last third of the window,
+    // and the largest distance of the tick count from a straight line.
+    const double third = span / 3;
+    int firstThird = 0, lastThird = 0;
+    for (size_t i = first; i <= last; ++i) {
+        firstThird += ticks[i].start < w0 + third;
+        lastThird += ticks[i].start >= w0 + 2 * third;
+    }
+    double worstOff = 0;
+    for (size_t i = first; i <= last; ++i)
+        worstOff = std::max(worstOff, std::fabs(double(i - first) - (ticks[i].start - w0) * rate / 1000));
+
+    std::printf("window                       %.1f s from the first play tick, %zu ticks\n", span / 1000,
+                last - first);
+    std::printf("scenes in the window         play %d, failed %d, clear %d, title %d\n", sceneTicks[kPlay],
+                sceneTicks[4], sceneTicks[5], sceneTicks[kTitle]);
+    std::printf("ticks per second             %.2f\n", rate);
+    std::printf("present time (mean)          %.3f ms  (after the pause to the next tick: the loop's\n"
+                "                                        present, the paint, the event handling)\n",
+                presentMs);
+    std::printf("    of which                 loop's PresentFrame %.3f, paint %.3f, other event handling %.3f\n",
+                Mean(loopPresent), Mean(paint), presentMs - Mean(loopPresent) - Mean(paint));
+    std::printf("pace of 1000/(14 + present)  %.2f /s   measured/expected %.4f  (%+.2f %%)\n", expected,
+                rate / expected, (rate / expected - 1) * 100);
+    std::printf("pause overshoot (mean, p99)  %.3f ms, %.3f ms   with it: %.2f /s (%+.2f %%)\n", overshootMs,
+                Quantile(overshoot, 0.99), expectedWithOvershoot, (rate / expectedWithOvershoot - 1) * 100);
+    std::printf("frame time p50 / p99 / max   %.3f / %.3f / %.3f ms\n", Quantile(interval, 0.5),
+                Quantile(interval, 0.99), Quantile(interval, 1.0));
+    std::printf("tick (GameTick) p50 / p99    %.3f / %.3f ms\n", Quantile(tickDur, 0.5),
+                Quantile(tickDur, 0.99));
+    std::printf("work per pass p50 / p99      %.3f / %.3f ms  (tick, both presents, paint)\n",
+                Quantile(work, 0.5), Quantile(work, 0.99));
+    std::printf("paints per second            %.2f\n", paintCount / span * 1000);
+    std::printf("drift                        first third %.2f /s, last third %.2f /s, tick count at most\n"
+                "                             %.1f ticks off a straight line\n",
+                firstThird / third * 1000, lastThird / third * 1000, worstOff);
+    if (execMs > 0 && firstTitleMs > 0)
+        std::printf("start-up                     %.0f ms from exec to the first painted title frame,\n"
+                    "                             %d sound slots loaded by then\n",
+                    firstTitleMs - execMs, loaded);
+
+    // /proc: CPU and memory of the game's threads and of the X server.
+    std::ifstream samplesIn(argv[2]);
+    std::vector<Sample> samples;
+    while (std::getline(samplesIn, line)) {
+        std::istringstream in(line);
+        long long t = 0, ut = 0, st = 0, rss = 0;
+        Sample s;
+        in >> t >> s.pid >> s.tid >> ut >> st >> rss >> s.name;
+        if (!in) continue;
+        s.t = double(t) / 1e6;
+        s.cpuTicks = ut + st;
+        s.rss = rss;
+        samples.push_back(s);
+    }
+    if (samples.empty()) return 0;
+    const int gamePid = samples.front().pid;
+    // The sample times closest to the window's ends.
+    double t0 = -1, t1 = -1;
+    for (const Sample& s : samples) {
+        if (s.t <= w0 + 100 && s.t > t0) t0 = s.t;
+        if (s.t <= ticks[last].start + 100 && s.t > t1) t1 = s.t;
+    }
+    if (t0 < 0 || t1 <= t0) return 0;
+    const double hz = 100;  // USER_HZ
+    std::map<std::string, long long> atStart, atEnd;
+    long long rssMax = 0, rssSum = 0, rssN = 0;
+    for (const Sample& s : samples) {
+        const std::string key = (s.pid == gamePid ? "game: " : "X server: ") + s.name + "#" + std::to_string(s.tid);
+        if (s.t == t0) atStart[key] = s.cpuTicks;
+        if (s.t == t1) atEnd[key] = s.cpuTicks;
+        if (s.pid == gamePid && s.t >= t0 && s.t <= t1 && s.tid == gamePid) {
+            rssMax = std::max(rssMax, s.rss);
+            rssSum += s.rss;
+            ++rssN;
+        }
+    }
+    std::map<std::string, double> byName;
+    double game = 0, xserver = 0;
+    for (const auto& [key, end] : atEnd) {
+        const double used = double(end - (atStart.count(key) ? atStart[key] : 0)) / hz;
+        const std::string name = key.substr(0, key.find('#'));
+        byName[name] += used;
+        (key.rfind("game: ", 0) == 0 ? game : xserver) += used;
+    }
+    const double wall = (t1 - t0) / 1000;
+    std::printf("CPU per second               game %.3f (%.1f %% of one core), X server %.3f\n", game / wall,
+                game / wall * 100, xserver / wall);
+    for (const auto& [name, used] : byName)
+        if (used > 0) std::printf("    %-32s %.3f\n", name.c_str(), used / wall);
+    if (rssN)
+        std::printf("resident memory              %.1f MB mean, %.1f MB max\n", double(rssSum) / double(rssN) / 1048576,
+                    double(rssMax) / 1048576);
+    Plot(argv[4], ticks, first, last, w0, 14 + presentMs);
+    return 0;
+}
