@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bench/bench.h"
+#include "bench/crowd.h"
 #include "bench/frames.h"
 #include "video/blit.h"
 #include "video/video.h"
@@ -23,9 +24,12 @@ struct Frame {
     FrameKind kind;
     FrameRecord record;
     uint8_t expected[kScreenBytes];
+    CrowdCounts counts;
 };
 
-Frame g_frames[2] = {{"play", FrameKind::Play, {}, {}}, {"wipe", FrameKind::Wipe, {}, {}}};
+Frame g_frames[3] = {{"play", FrameKind::Play, {}, {}},
+                     {"open", FrameKind::Open, {}, {}},
+                     {"wipe", FrameKind::Wipe, {}, {}}};
 
 alignas(64) uint8_t g_scratch[kScreenBytes];
 // The floor's memcpy goes between two buffers as large as the frame's bytes.
@@ -102,6 +106,8 @@ void Require(bool ok, const char* frame, const char* what) {
 }
 
 void SetCounters(benchmark::State& state, const Frame& f) {
+    state.counters["blocks"] = f.counts.floorCells;
+    state.counters["walls"] = f.counts.wallCells;
     state.counters["sprites"] = double(f.record.sprites);
     state.counters["copies"] = double(f.record.copies.size());
     state.counters["bytes"] = double(f.record.bytes);
@@ -145,6 +151,7 @@ void RegisterComposeBenchmarks() {
     std::memset(g_floorDst, 0, kFloorCapacity);
     for (Frame& f : g_frames) {
         PrepareFrame(f.kind);
+        f.counts = CountCrowd();
         f.record = RecordFrame(f.kind);
         std::memcpy(f.expected, g_backBuffer, kScreenBytes);
         if (size_t(f.record.bytes) > kFloorCapacity) {

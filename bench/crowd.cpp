@@ -252,6 +252,11 @@ void BuildCrowd(Crowd kind, uint32_t seed) {
     g_game.round = 99;
     GenerateBoard();
     SetupRound();
+    if (kind == Crowd::DrawnOpen) {
+        for (int32_t x = 0; x < g_board.width; ++x)
+            for (int32_t y = 0; y < g_board.height; ++y) g_board.terrain[x][y] = Floor;
+        kind = Crowd::Drawn;
+    }
     SetScene(Play);
     SetClipRect(0, 16, 640, 464);
     // Six digits in every HUD number.

@@ -10,6 +10,9 @@ enum class Crowd {
     // What a frame can hold at most: every floor cell with a block under a
     // blinking overlay, every enemy slot, shot slot and effect slot drawn.
     Drawn,
+    // The same on a board of floor alone: all 247 cells hold a block, and
+    // the only wall tops are the frame around the board.
+    DrawnOpen,
     // What a tick has to work through: 199 enemies walking, standing and
     // aiming, 20 shots charging against 9 in the air, cell timers running.
     Busy,

@@ -52,14 +52,14 @@ extern "C" void __wrap__Z11BlitClippediiiiii(int32_t destX, int32_t destY, int32
     __real__Z11BlitClippediiiiii(destX, destY, left, top, right, bottom);
 }
 
-void PrepareFrame(FrameKind) {
+void PrepareFrame(FrameKind kind) {
     StartHeadless();
-    BuildCrowd(Crowd::Drawn);
+    BuildCrowd(kind == FrameKind::Open ? Crowd::DrawnOpen : Crowd::Drawn);
 }
 
 void DrawFrame(FrameKind kind) {
     DrawGameScreen();
-    if (kind == FrameKind::Play) {
+    if (kind != FrameKind::Wipe) {
         DrawRoundBanner();
     } else {
         // Stage 4 of 9 (sprite 655): half of every tile's pixels are key.

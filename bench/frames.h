@@ -20,6 +20,7 @@ struct FrameRecord {
 
 enum class FrameKind {
     Play,  // the play screen of the crowded board, with the round banner
+    Open,  // the same on a board of floor alone
     Wipe,  // the same screen under a half-way cover wipe
 };
 

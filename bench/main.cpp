@@ -33,7 +33,7 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nRatios (median ns per iteration of this run)\n");
-        for (const char* frame : {"play", "wipe"}) {
+        for (const char* frame : {"play", "open", "wipe"}) {
             const std::string b = std::string("Compose/") + frame + "/";
             Ratio(std::string(frame) + " frame: ours / floor", b + "ours", b + "floor", 4.0, true);
             Ratio(std::string(frame) + " frame: SDL_BlitSurface / ours", b + "sdl_blit", b + "ours", 6.0,

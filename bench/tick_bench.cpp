@@ -29,6 +29,7 @@ WorldSnapshot g_snapshot;
 void BM_Tick(benchmark::State& state, Crowd kind, bool draw) {
     StartHeadless();
     BuildCrowd(kind);
+    const CrowdCounts crowd = CountCrowd();
     TakeSnapshot(g_snapshot);
     int n = 0;
     for (auto _ : state) {
@@ -42,6 +43,9 @@ void BM_Tick(benchmark::State& state, Crowd kind, bool draw) {
         benchmark::ClobberMemory();
     }
     state.counters["ticks/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["enemies"] = crowd.enemies;
+    state.counters["shots"] = crowd.shots;
+    state.counters["effects"] = crowd.effects;
 }
 
 std::vector<ScriptStep> g_script;
