@@ -66,8 +66,10 @@ void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t
         const char* title;
     };
     // Top: the time from one tick to the next; bottom: the work in a pass.
-    const Panel panels[2] = {{40, 300, 13, 17, "frame time: start of one tick to the next (ms)"},
-                             {400, 120, 0, 2, "work per pass (ms): tick, both presents, paint"}};
+    const Panel panels[2] = {
+        {40, 300, 13, 17,
+         "frame time, start of one tick to the next (ms); orange: 14 ms + the mean present time"},
+        {400, 120, 0, 2, "work per pass (ms): tick, both presents, paint; points off the scale sit on its edge"}};
     for (int pi = 0; pi < 2; ++pi) {
         const Panel& p = panels[pi];
         auto Y = [&](double v) {
