@@ -1,4 +1,6 @@
 // Clock, sleep and the debug channel of the desktop program.
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,10 @@ uint32_t ClockMs() {
 }
 
 void SleepMs(int32_t ms) {
+    // The kernel's default 50 us of timer slack, added to every pause of the
+    // frame loop, would slow the game's pace by a measurable fraction.
+    static const bool kPreciseWakeups = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)kPreciseWakeups;
     if (ms <= 0) return;
     timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     // Resume after a signal for the rest of the wait.
