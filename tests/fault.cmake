@@ -1,8 +1,8 @@
 # The desktop program under faults (broken files, no sound device, a
-# read-only working directory, a crash while saving), under Xvfb with the
+# read-only working directory, a crash while saving, a pad pulled out), under Xvfb with the
 # desktop suite's helpers. One ctest per group, so they run side by side.
 if(TARGET torvalune AND TARGET torvalune-nosheet)
-  foreach(group SoundFileTest SheetFileTest HighScoreFileTest SaveFaultTest)
+  foreach(group SoundFileTest ControllerTest SheetFileTest HighScoreFileTest SaveFaultTest)
     add_test(NAME fault_e2e_${group}
       COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/fault/fault_e2e.py
         --game $<TARGET_FILE:torvalune>

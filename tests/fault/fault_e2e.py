@@ -13,6 +13,7 @@ usage: fault_e2e.py --game PATH --nosheet PATH --data DIR --sheet FILE
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,6 +62,18 @@ class FaultGame(e2e.Game):
     def write(self, *assignments):
         """Sets C++ variables in the running game."""
         self.gdb(*[f"set var {a}" for a in assignments])
+
+    def sdl(self, *expressions):
+        """Integer results of calls into the game's SDL, made in its thread."""
+        cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid),
+               "-ex", "sharedlibrary libSDL2"]
+        for e in expressions:
+            cmd += ["-ex", f"print (long long)({e})"]
+        out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout
+        values = [int(v) for v in re.findall(r"^\$\d+ = (-?\d+)", out, re.M)]
+        if len(values) != len(expressions):
+            raise AssertionError(f"gdb could not call {expressions}: {out[-500:]}")
+        return values
 
     def call(self, *calls):
         """Calls functions of the game in its own thread, between two events."""
@@ -161,6 +174,34 @@ class SoundFileTest(FaultTest):
         game = self.start(self.workdir(), env={"SDL_AUDIODRIVER": "nosuchdriver"})
         self.assertEqual(self.dismiss_boxes(game), 1)
         self.assertEqual(game.exit_code(timeout=15), 0)
+
+
+class ControllerTest(FaultTest):
+    PAD = "'(anonymous namespace)::g_pJoystick'"
+
+    def test_a_pad_pulled_out_mid_game_is_let_go_and_the_keyboard_plays_on(self):
+        game = self.start(self.workdir())
+        self.to_play(game)
+        # No enemy, so no stun can stop the walk: the round set up again
+        # with room for none.
+        game.gdb("call SetupRound()", "set var g_game.enemyCap = 0")
+        self.assertEqual(game.read("ControllerIsOpen()"), 0, "no pad at start")
+        # A pad plugged in during play: SDL's virtual one, made in the game.
+        index = game.sdl("SDL_JoystickAttachVirtual(8, 2, 12, 1)")[0]  # an arcade pad
+        self.assertGreaterEqual(index, 0)
+        e2e.wait_for(lambda: game.read("ControllerIsOpen()") == 1, step=0.5, what="the pad taken")
+        x = game.read("g_player.x")
+        game.sdl(f"SDL_JoystickSetVirtualAxis({self.PAD}, 0, 32767)")
+        e2e.wait_for(lambda: game.read("g_player.x") > x, step=0.5, what="the stick moving the player")
+        # Pulled out with the stick still held over.
+        game.sdl(f"SDL_JoystickDetachVirtual({index})")
+        e2e.wait_for(lambda: game.read("ControllerIsOpen()") == 0, step=0.5, what="the pad let go")
+        x = game.read("g_player.x")
+        time.sleep(0.5)
+        self.assertEqual(game.read("g_player.x"), x, "the pulled pad still moves the player")
+        self.display.hold("Left", 0.5)
+        self.assertLess(game.read("g_player.x"), x, "without the pad the keyboard does not move the player")
+        self.still_running(game)
 
 
 class SheetFileTest(FaultTest):
