@@ -27,9 +27,9 @@ struct Frame {
     CrowdCounts counts;
 };
 
-Frame g_frames[3] = {{"play", FrameKind::Play, {}, {}},
-                     {"open", FrameKind::Open, {}, {}},
-                     {"wipe", FrameKind::Wipe, {}, {}}};
+Frame g_frames[3] = {{"play", FrameKind::Play, {}, {}, {}},
+                     {"open", FrameKind::Open, {}, {}, {}},
+                     {"wipe", FrameKind::Wipe, {}, {}, {}}};
 
 alignas(64) uint8_t g_scratch[kScreenBytes];
 // The floor's memcpy goes between two buffers as large as the frame's bytes.

@@ -3,6 +3,7 @@
 #include "bench/crowd.h"
 #include "game/game.h"
 #include "game/world.h"
+#include "video/blit.h"
 #include "video/video.h"
 
 // The benchmark is linked with --wrap on BlitClipped: every call from the
@@ -14,33 +15,13 @@ namespace {
 
 FrameRecord* g_recording = nullptr;
 
-// The blitter's clipping, step for step, to know what each call copies.
-// RecordFrame checks the result against the real back buffer.
-void NoteCopy(FrameRecord& rec, int64_t dx, int64_t dy, int64_t l, int64_t t, int64_t r,
-              int64_t b) {
+// What each call copies, by the blitter's own clipping.
+void NoteCopy(FrameRecord& rec, int32_t dx, int32_t dy, int32_t l, int32_t t, int32_t r, int32_t b) {
     ++rec.sprites;
-    const int64_t cl = g_clipRect.left, ct = g_clipRect.top;
-    const int64_t cr = g_clipRect.right, cb = g_clipRect.bottom;
-    int64_t w = r - l, h = b - t;
-    if (dx + w < cl || dy + h < ct || cr < dx || cb < dy) return;
-    if (dx < cl) {
-        l += cl - dx;
-        dx = cl;
-        w = r - l;
-    }
-    if (dx + w > cr) r -= dx + w - cr;
-    if (dy < ct) {
-        t += ct - dy;
-        dy = ct;
-        h = b - t;
-    }
-    if (dy + h > cb) b -= dy + h - cb;
-    w = r - l;
-    h = b - t;
-    if (w <= 0 || h <= 0) return;
-    rec.copies.push_back(CopyRect{int32_t(dx), int32_t(dy), int32_t(l), int32_t(t), int32_t(w),
-                                  int32_t(h)});
-    rec.bytes += w * h;
+    ClippedCopy c;
+    if (!ClipCopy(dx, dy, l, t, r, b, c)) return;
+    rec.copies.push_back(CopyRect{c.destX, c.destY, c.left, c.top, c.width, c.height});
+    rec.bytes += int64_t(c.width) * c.height;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shell/system_headless.h"
 #include "video/bitmap.h"
 #include "video/video.h"
+#include "video_support.h"
 
 #include <unistd.h>
 
@@ -437,30 +438,6 @@ TEST_F(PaletteTest, FileRule) {
         EXPECT_EQ(std::memcmp(got, ramp, sizeof ramp), 0) << n;
     }
 }
-
-// Puts the video globals back after the test, so that suites running
-// later in the same process find them as they left them.
-struct SavedVideo {
-    std::vector<uint8_t> sheet{g_sheet, g_sheet + sizeof g_sheet};
-    std::vector<SpriteEntry> sprites{g_sprites, g_sprites + kSprites};
-    PaletteEntry palette[256];
-    uint8_t key = g_colorKey;
-    bool backReady = g_bBackBufferReady, sheetReady = g_bSheetReady;
-    int32_t width = g_sheetWidth, height = g_sheetHeight;
-    ClipRect clip = g_clipRect;
-    SavedVideo() { std::memcpy(palette, g_palette, sizeof palette); }
-    ~SavedVideo() {
-        std::memcpy(g_sheet, sheet.data(), sheet.size());
-        std::memcpy(g_sprites, sprites.data(), sizeof g_sprites);
-        std::memcpy(g_palette, palette, sizeof palette);
-        g_colorKey = key;
-        g_bBackBufferReady = backReady;
-        g_bSheetReady = sheetReady;
-        g_sheetWidth = width;
-        g_sheetHeight = height;
-        g_clipRect = clip;
-    }
-};
 
 // Files in a scratch directory that is removed afterwards.
 class SheetFiles : public ::testing::Test {

@@ -264,15 +264,14 @@ void KeyedCopy(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPi
     g_keyedCopy(dst, dstPitch, src, srcPitch, w, h, key);
 }
 
-void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,
-                 int32_t bottom) {
-    if (!g_bBackBufferReady || !g_bSheetReady) return;
+bool ClipCopy(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right, int32_t bottom,
+              ClippedCopy& out) {
     // 64-bit so that no coordinate a caller passes can overflow.
     int64_t dx = destX, dy = destY, l = left, t = top, r = right, b = bottom;
     const int64_t cl = g_clipRect.left, ct = g_clipRect.top;
     const int64_t cr = g_clipRect.right, cb = g_clipRect.bottom;
     int64_t w = r - l, h = b - t;
-    if (dx + w < cl || dy + h < ct || cr < dx || cb < dy) return;
+    if (dx + w < cl || dy + h < ct || cr < dx || cb < dy) return false;
     if (dx < cl) {
         l += cl - dx;
         dx = cl;
@@ -287,14 +286,23 @@ void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_
     if (dy + h > cb) b -= dy + h - cb;
     w = r - l;
     h = b - t;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     // Safety net: a clip rectangle reaching past the screen, or a rectangle
     // reaching past the sheet, is cut to the two surfaces' memory.
     if (!FitAxis(dx, l, w, kScreenW, g_sheetWidth) || !FitAxis(dy, t, h, kScreenH, g_sheetHeight))
-        return;
+        return false;
+    out = ClippedCopy{int32_t(dx), int32_t(dy), int32_t(l), int32_t(t), int32_t(w), int32_t(h)};
+    return true;
+}
+
+void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom) {
+    if (!g_bBackBufferReady || !g_bSheetReady) return;
+    ClippedCopy c;
+    if (!ClipCopy(destX, destY, left, top, right, bottom, c)) return;
     ++g_pictureVersion;
-    KeyedCopy(g_backBuffer + dy * kScreenW + dx, kScreenW, g_sheet + t * kScreenW + l, kScreenW,
-              int32_t(w), int32_t(h), g_colorKey);
+    KeyedCopy(g_backBuffer + c.destY * kScreenW + c.destX, kScreenW, g_sheet + c.top * kScreenW + c.left,
+              kScreenW, c.width, c.height, g_colorKey);
 }
 
 void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -4,6 +4,17 @@
 
 #include <cstdint>
 
+// What a BlitClipped call copies once clipped: the destination corner and
+// the sheet block, never empty.
+struct ClippedCopy {
+    int32_t destX, destY, left, top, width, height;
+};
+
+// The blitter's clipping against g_clipRect and the two surfaces; false when
+// nothing is left to copy. BlitClipped copies exactly what this returns.
+bool ClipCopy(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right, int32_t bottom,
+              ClippedCopy& out);
+
 // Copies a w x h block from src to dst, leaving dst alone wherever the
 // source pixel equals key. w, h >= 0; the two blocks must not overlap.
 // The fastest form this processor has: AVX-512 where it is there, SSE2 on
