@@ -72,10 +72,14 @@ void* operator new(size_t n, const std::nothrow_t&) noexcept {
     return __libc_malloc(n ? n : 1);
 }
 void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+// The replacements hand malloc's memory to new, so free is the right match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 constexpr bool kCounting = true;
 #else
 // AddressSanitizer owns the allocator in that build.

@@ -56,8 +56,8 @@ TEST(GenerateBoard, InvariantsHoldOverManySeedsAndRounds) {
                 ASSERT_GE(t, 1);
                 ASSERT_LE(t, 9);
                 ASSERT_EQ(g_board.timer[x][y], 0);
-                if (x == 0 || y == 0 || x == 18 || y == 12) ASSERT_EQ(t, Floor);
-                if (t != Floor) ASSERT_EQ(c, 0);
+                if (x == 0 || y == 0 || x == 18 || y == 12) { ASSERT_EQ(t, Floor); }
+                if (t != Floor) { ASSERT_EQ(c, 0); }
                 ASSERT_GE(c, 0);
                 ASSERT_LE(c, 5);
                 if (c > 0) {
@@ -65,13 +65,14 @@ TEST(GenerateBoard, InvariantsHoldOverManySeedsAndRounds) {
                     ASSERT_NE(NeighbourSum(x, y), c) << "block at " << x << "," << y << " would vanish";
                 }
                 floors += t == Floor;
-                if (t == Sealed)
+                if (t == Sealed) {
                     for (int i = x - 1; i <= x + 1; ++i)
                         for (int j = y - 1; j <= y + 1; ++j) ASSERT_NE(g_board.terrain[i][j], Floor);
+                }
                 if (t >= WallSingle && t <= WallRightEnd) {
                     const bool lonely = !IsSolidTile(x - 1, y) && !IsSolidTile(x + 1, y) &&
                                         !IsSolidTile(x, y - 1) && !IsSolidTile(x, y + 1);
-                    if (lonely) ASSERT_EQ(t, WallSingle);
+                    if (lonely) { ASSERT_EQ(t, WallSingle); }
                     // A join is mirrored by the neighbour it joins.
                     if (t == WallLeftEnd || t == WallHorizontal) {
                         const int32_t r = g_board.terrain[x + 1][y];
@@ -288,7 +289,7 @@ TEST(UpdateCells, CapsulePopsReleaseItemsAndSetOffTheNext) {
     EXPECT_EQ(g_board.content[5][4], 0);
     EXPECT_EQ(CountEffects(Item), 2);
     for (const Effect& e : g_effects)
-        if (e.kind == Item) EXPECT_TRUE(e.param >= ItemStar && e.param <= ItemClock);
+        if (e.kind == Item) { EXPECT_TRUE(e.param >= ItemStar && e.param <= ItemClock); }
 }
 
 TEST(UpdateCells, RefillBecomesBlockOrCapsule) {

@@ -226,8 +226,8 @@ TEST(Effects, TrailRecordShowsFromItsTenthAgeAndLeavesAtTwenty) {
     t.age = 3;  // delay 3: visible from update 7 to 16, freed on update 17
     for (int u = 1; u <= 17; ++u) {
         UpdateEffects();
-        if (u < 7) EXPECT_EQ(t.sprite, 0) << u;
-        if (u >= 7 && u <= 16) EXPECT_EQ(t.sprite, 690 + 3 + u) << u;
+        if (u < 7) { EXPECT_EQ(t.sprite, 0) << u; }
+        if (u >= 7 && u <= 16) { EXPECT_EQ(t.sprite, 690 + 3 + u) << u; }
     }
     EXPECT_EQ(t.kind, 0);
 }

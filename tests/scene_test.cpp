@@ -122,8 +122,9 @@ TEST_F(Scenes, LostLifeWipesCoversFortyTicksShowsNinetyOneAndRevealsInOne) {
     EXPECT_EQ(g_game.lives, 2);
     for (int x = 0; x < 19; ++x)
         for (int y = 0; y < 13; ++y)
-            if (before.content[x][y] >= 1 && before.content[x][y] <= 9)
+            if (before.content[x][y] >= 1 && before.content[x][y] <= 9) {
                 ASSERT_EQ(g_board.content[x][y], before.content[x][y]) << "same board, blocks kept";
+            }
     EXPECT_EQ(TicksUntil([] { return g_scene.scene == Play; }), 1);
 }
 
