@@ -1,5 +1,5 @@
 // The about box: a modal dialog laid out in dialog units, which follow the
-// dialog's own font as they do on the original platform.
+// dialog's own font.
 #include <cstdint>
 
 #include "input/keyboard_gtk.h"
