@@ -35,10 +35,22 @@ if [ "$(id -u)" = 0 ]; then
     uid=$(getent passwd nobody | cut -d: -f3)
     gid=$(getent passwd nobody | cut -d: -f4)
     [ -n "$uid" ] || skip "no user 'nobody' to run as"
-    as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"; }
+    as_user() {
+        if [ "$1" = exec_server ]; then
+            shift
+            exec setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"
+        fi
+        setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"
+    }
     owned() { chown "$uid:$gid" "$@"; }
 else
-    as_user() { "$@"; }
+    as_user() {
+        if [ "$1" = exec_server ]; then
+            shift
+            exec "$@"
+        fi
+        "$@"
+    }
     owned() { :; }
 fi
 user_dirs() { mkdir -p "$@"; owned "$@"; }
@@ -57,7 +69,9 @@ x() { user_env xdotool "$@"; }
 
 start_display() {
     local fd_file="$work/display"
-    as_user Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$fd_file" \
+    # The subshell execs the server, so $! is the server's own process id
+    # and the cleanup ends it rather than a shell waiting for it.
+    (as_user exec_server Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24) 3>"$fd_file" \
         >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     local i
