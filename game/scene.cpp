@@ -72,12 +72,21 @@ void UpdatePlay() {
     if (g_scene.auxCounter < 100 && g_scene.scene == Play) DrawRoundBanner();
 }
 
+// The wipes of the failed and clear scenes: step 0 covers the play screen,
+// step 2 uncovers it and play resumes.
+void CoverStep() {
+    DrawGameScreen();
+    if (DrawWipe(false)) g_scene.step = 1;
+}
+
+void RevealStep() {
+    DrawGameScreen();
+    if (DrawWipe(true)) SetScene(Play);
+}
+
 void UpdateFailed() {
     switch (g_scene.step) {
-        case 0:
-            DrawGameScreen();
-            if (DrawWipe(false)) g_scene.step = 1;
-            break;
+        case 0: CoverStep(); break;
         case 1:
             ClearBackBuffer();
             DrawText(g_game.timeLeft == 0 ? "  TIME OVER   " : "  YOU FAILED  ", 250, 235);
@@ -97,10 +106,7 @@ void UpdateFailed() {
                 g_scene.timer = 0;
             }
             break;
-        case 2:
-            DrawGameScreen();
-            if (DrawWipe(true)) SetScene(Play);
-            break;
+        case 2: RevealStep(); break;
         case 3:
             ClearBackBuffer();
             DrawText("     GAME OVER      ", 230, 208);
@@ -119,10 +125,7 @@ void UpdateFailed() {
 
 void UpdateClear() {
     switch (g_scene.step) {
-        case 0:
-            DrawGameScreen();
-            if (DrawWipe(false)) g_scene.step = 1;
-            break;
+        case 0: CoverStep(); break;
         case 1:
             ClearBackBuffer();
             DrawSprite(69, 256, 224);
@@ -133,10 +136,7 @@ void UpdateClear() {
             g_scene.step = 2;
             StartRoundFromScratch();
             break;
-        case 2:
-            DrawGameScreen();
-            if (DrawWipe(true)) SetScene(Play);
-            break;
+        case 2: RevealStep(); break;
         default: break;
     }
 }

@@ -39,6 +39,28 @@ def wait_for(predicate, timeout=10.0, step=0.1, what="condition"):
         time.sleep(step)
 
 
+def dismiss_boxes(display, game, first_wait=8.0, next_wait=3.0):
+    """Closes every "Error" box the game shows, one after the other; their number."""
+    boxes = 0
+    wait = first_wait
+    while True:
+        try:
+            box = wait_for(lambda: display.windows("^Error$", game.proc.pid), wait,
+                           what="a message box")[0]
+        except AssertionError:
+            return boxes
+        boxes += 1
+        wait = next_wait
+
+        def dismissed():
+            # Until the box has the focus, Return goes elsewhere.
+            display.run("xdotool", "windowactivate", "--sync", str(box), check=False)
+            display.key("Return")
+            time.sleep(0.2)
+            return box not in display.windows("^Error$", game.proc.pid)
+        wait_for(dismissed, what="the box to close")
+
+
 def stop_process(proc, grace=5.0):
     if proc is None or proc.poll() is not None:
         return
@@ -474,23 +496,7 @@ class ExitTest(DesktopTest):
 
     def test_missing_sound_files_each_show_a_message_box_and_the_game_goes_on(self):
         game = self.start(with_data=False)
-        boxes = 0
-        while True:
-            try:
-                box = wait_for(lambda: self.display.windows("^Error$", game.proc.pid), 5,
-                               what="a message box")[0]
-            except AssertionError:
-                break
-            boxes += 1
-
-            def dismissed():
-                # Until the box has the focus, Return goes elsewhere.
-                self.display.run("xdotool", "windowactivate", "--sync", str(box), check=False)
-                self.display.key("Return")
-                time.sleep(0.2)
-                return box not in self.display.windows("^Error$", game.proc.pid)
-            wait_for(dismissed, what="the box to close")
-        self.assertEqual(boxes, 16)
+        self.assertEqual(dismiss_boxes(self.display, game, 5.0, 5.0), 16)
         wait_for(lambda: game.ticks()[0] == SCENE_TITLE, what="the title, silent")
 
     def test_the_sheet_file_stands_in_for_the_missing_resource(self):

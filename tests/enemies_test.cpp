@@ -68,21 +68,6 @@ protected:
             if (g_enemies[s].species >= 2 && g_enemies[s].species <= 4) UpdateEnemy(s);
     }
 
-    static int Plays(int32_t slot) {
-        int n = 0;
-        for (const SoundRequest& r : SoundRequests()) n += r.play && r.slot == slot;
-        return n;
-    }
-
-    // A seed whose first draw satisfies pred.
-    template <typename Pred>
-    static uint32_t SeedWhere(Pred pred) {
-        for (uint32_t s = 1;; ++s) {
-            Srand(s);
-            if (pred(Rand())) return s;
-        }
-    }
-
     static uint32_t StateAfterDraws(uint32_t seed, int n) {
         Srand(seed);
         for (int i = 0; i < n; ++i) Rand();

@@ -35,11 +35,6 @@ protected:
         SetInputScript(script_);
         for (int64_t i = 0, n = ScriptLength(script_); i < n; ++i) GameTick();
     }
-    static bool Played(int slot) {
-        for (const SoundRequest& r : SoundRequests())
-            if (r.play && r.slot == slot) return true;
-        return false;
-    }
     ScratchDirectory scratch_{"flow"};
     std::vector<ScriptStep> script_;
 };
@@ -55,13 +50,13 @@ TEST_F(Flow, CarryASwapIntoAVanishAndAChain) {
     g_board.content[7][11] = 2;
     // Pick up (sound 13 on the 4th frame), walk 64 px left holding A.
     Run({{4, Mask(ButtonA)}, {32, Mask(ButtonA) | Mask(Left)}});
-    EXPECT_TRUE(Played(SndPickUp));
+    EXPECT_GT(Plays(SndPickUp), 0);
     EXPECT_EQ(g_player.x, 304 - 64);
     EXPECT_EQ(g_player.pickX, 9);
     EXPECT_EQ(g_player.holdFrames, 36);
     ClearSoundRequests();
     Run({{1, 0}});  // let go on (7,12): the carry starts
-    EXPECT_TRUE(Played(SndDrop));
+    EXPECT_GT(Plays(SndDrop), 0);
     EXPECT_EQ(CountEffects(Carry), 21);
     EXPECT_EQ(g_board.content[9][12], 3) << "not swapped yet";
     Run({{19, 0}});
@@ -73,7 +68,7 @@ TEST_F(Flow, CarryASwapIntoAVanishAndAChain) {
     ClearSoundRequests();
     Run({{19, 0}});
     EXPECT_EQ(g_board.content[7][12], 0);
-    EXPECT_TRUE(Played(SndVanish));
+    EXPECT_GT(Plays(SndVanish), 0);
     EXPECT_EQ(g_game.score, 10);
     EXPECT_EQ(g_board.timer[6][12], 120);
     EXPECT_EQ(g_board.timer[7][11], 120);
@@ -128,7 +123,7 @@ TEST_F(Flow, TimeRunsOutThenLivesThenGameOverThenTitle) {
     Run({{52 + 40 + 91, 0}});
     EXPECT_EQ(g_scene.step, 3);
     EXPECT_EQ(g_game.highScore, 70);
-    EXPECT_TRUE(Played(SndGameOverTune));
+    EXPECT_GT(Plays(SndGameOverTune), 0);
     Run({{50, Mask(Start)}, {1, Mask(Start)}});
     EXPECT_EQ(g_scene.scene, Title);
 }
@@ -150,7 +145,7 @@ TEST_F(Flow, TouchingAnEnemyBlowsUpItAndItsNeighbours) {
     Run({{12, Mask(Left)}});  // within 24 px after 12 px of walking
     EXPECT_EQ(g_enemies[1].state, Exploding);
     EXPECT_EQ(g_enemies[1].value, 10);
-    EXPECT_TRUE(Played(SndEnemyDestroyed));
+    EXPECT_GT(Plays(SndEnemyDestroyed), 0);
     Run({{30, 0}});
     EXPECT_EQ(g_enemies[2].state, Exploding) << "caught by the blast";
     EXPECT_EQ(g_enemies[2].value, 20);

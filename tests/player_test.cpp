@@ -55,12 +55,6 @@ protected:
         Press(buttons);
         for (int i = 0; i < n; ++i) Tick();
     }
-
-    static int Plays(int32_t slot) {
-        int n = 0;
-        for (const SoundRequest& r : SoundRequests()) n += r.play && r.slot == slot;
-        return n;
-    }
 };
 
 // ---------------------------------------------------------------- movement

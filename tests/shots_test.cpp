@@ -49,20 +49,6 @@ protected:
         s = Shot{kind, Flying, x, y, speed, dir, 0, 1, 575};
         return s;
     }
-
-    static int Plays(int32_t slot) {
-        int n = 0;
-        for (const SoundRequest& r : SoundRequests()) n += r.play && r.slot == slot;
-        return n;
-    }
-
-    template <typename Pred>
-    static uint32_t SeedWhere(Pred pred) {
-        for (uint32_t s = 1;; ++s) {
-            Srand(s);
-            if (pred(Rand())) return s;
-        }
-    }
 };
 
 TEST_F(ShotTest, FireShotStartsChargingAtTheLeadingEdge) {

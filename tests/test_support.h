@@ -46,6 +46,22 @@ inline std::vector<int> PlayedSlots() {
     return out;
 }
 
+// How often slot was played since the last clear.
+inline int Plays(int32_t slot) {
+    int n = 0;
+    for (const SoundRequest& r : SoundRequests()) n += r.play && r.slot == slot;
+    return n;
+}
+
+// The first seed from 1 up whose first draw satisfies pred.
+template <typename Pred>
+uint32_t SeedWhere(Pred pred) {
+    for (uint32_t s = 1;; ++s) {
+        Srand(s);
+        if (pred(Rand())) return s;
+    }
+}
+
 inline int CountEffects(int kind) {
     int n = 0;
     for (const Effect& e : g_effects) n += e.kind == kind;

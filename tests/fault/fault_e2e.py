@@ -103,24 +103,7 @@ class FaultTest(unittest.TestCase):
         return game
 
     def dismiss_boxes(self, game, first_wait=8.0):
-        """Closes every "Error" box the game shows, one after the other; their number."""
-        boxes = 0
-        wait = first_wait
-        while True:
-            try:
-                box = e2e.wait_for(lambda: self.display.windows("^Error$", game.proc.pid), wait,
-                                   what="a message box")[0]
-            except AssertionError:
-                return boxes
-            boxes += 1
-            wait = 3.0
-
-            def dismissed():
-                self.display.run("xdotool", "windowactivate", "--sync", str(box), check=False)
-                self.display.key("Return")
-                time.sleep(0.2)
-                return box not in self.display.windows("^Error$", game.proc.pid)
-            e2e.wait_for(dismissed, what="the box to close")
+        return e2e.dismiss_boxes(self.display, game, first_wait)
 
     def at_title(self, game):
         game.window()
