@@ -6,4 +6,4 @@ scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target torvalune
 # The game reads data/ and keeps high_score.txt in its working directory.
-exec build/shell/torvalune
+exec build/desktop/torvalune

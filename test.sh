@@ -17,6 +17,7 @@ for arg in "$@"; do
   esac
 done
 scripts/deps.sh
+scripts/check_format.sh
 jobs="$(nproc)"
 root="$PWD"
 
@@ -88,7 +89,7 @@ if [ "${TORVALUNE_QUICK:-0}" != 1 ]; then
   # --- The soak, sanitized: two shards share the 99 rounds.
   pids=()
   for shard in 0 1; do
-    (cd build-asan && tools/torvalune-soak --ticks "$soak_ticks" --seed 1 --shard "$shard/2" \
+    (cd build-asan && tests/torvalune-soak --ticks "$soak_ticks" --seed 1 --shard "$shard/2" \
       --require-all-rounds --quiet >"soak-$shard.log" 2>&1) &
     pids+=($!)
   done

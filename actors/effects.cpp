@@ -8,7 +8,7 @@
 #include "game/game.h"
 #include "game/random.h"
 #include "game/world.h"
-#include "shell/system.h"
+#include "platform/system.h"
 #include "video/video.h"
 
 int32_t AllocEffect() {
@@ -160,11 +160,8 @@ void UpdateEffects() {
                     SetScene(Clear);
                 }
                 break;
-            case Item:
-                UpdateItem(e);
-                break;
-            default:
-                break;
+            case Item: UpdateItem(e); break;
+            default: break;
         }
     }
 }

@@ -130,8 +130,7 @@ void UpdateWalking(int32_t slot) {
 void UpdateAiming(int32_t slot) {
     Enemy& e = g_enemies[slot];
     e.sprite = AimFrame(e.dir);
-    const bool inBand =
-        std::abs(e.x - g_player.x) <= 32 || std::abs(e.y - g_player.y) <= 32;
+    const bool inBand = std::abs(e.x - g_player.x) <= 32 || std::abs(e.y - g_player.y) <= 32;
     bool charging = false;
     if (e.shot >= 0 && e.shot < kShotSlots) {
         const Shot& s = g_shots[e.shot];

@@ -238,8 +238,8 @@ void UpdatePlayer() {
     Player& p = g_player;
     const int32_t dx = IsButtonDown(Left) ? -1 : IsButtonDown(Right) ? 1 : 0;
     const int32_t dy = IsButtonDown(Up) ? -1 : IsButtonDown(Down) ? 1 : 0;
-    const int32_t code =
-        (IsButtonDown(ButtonA) ? 1 : 0) + (IsButtonDown(ButtonB) ? 2 : 0) + (IsButtonDown(ButtonC) ? 4 : 0);
+    const int32_t code = (IsButtonDown(ButtonA) ? 1 : 0) + (IsButtonDown(ButtonB) ? 2 : 0) +
+                         (IsButtonDown(ButtonC) ? 4 : 0);
     PixelToTile(p.x, p.y, p.tileX, p.tileY);
     p.cursorSprite = 670 + (g_scene.frameCount / 8) % 4;
     UpdateCarry(code);

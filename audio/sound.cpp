@@ -1,6 +1,6 @@
 #include "audio/sound.h"
 
-#include "audio/playback.h"
+#include "platform/playback.h"
 
 namespace {
 // Fixed storage for the records, so defining a slot never allocates.

@@ -8,7 +8,7 @@ struct SoundSlot {
     const char* fileName;  // relative to the working directory; a constant
     uint8_t isMidi;
     uint8_t looping;
-    void* segment;         // the backend's loaded sound, or null
+    void* segment;  // the backend's loaded sound, or null
 };
 
 constexpr int kSoundSlots = 30;

@@ -79,8 +79,8 @@ template <CopyForm Form>
 void ComposeWith(const FrameRecord& rec) {
     std::memset(g_scratch, 0, kScreenBytes);
     for (const CopyRect& c : rec.copies)
-        Form(g_scratch + c.dy * kScreenW + c.dx, kScreenW, g_sheet + c.sy * kScreenW + c.sx, kScreenW,
-             c.w, c.h, g_colorKey);
+        Form(g_scratch + c.dy * kScreenW + c.dx, kScreenW, g_sheet + c.sy * kScreenW + c.sx,
+             kScreenW, c.w, c.h, g_colorKey);
 }
 
 void ComposePlain(const FrameRecord& rec) { ComposeWith<KeyedCopyPlain>(rec); }
@@ -90,7 +90,8 @@ void ComposeUnkeyedRows(const FrameRecord& rec) {
     for (const CopyRect& c : rec.copies) {
         uint8_t* d = g_scratch + c.dy * kScreenW + c.dx;
         const uint8_t* s = g_sheet + c.sy * kScreenW + c.sx;
-        for (int32_t y = 0; y < c.h; ++y) std::memcpy(d + y * kScreenW, s + y * kScreenW, size_t(c.w));
+        for (int32_t y = 0; y < c.h; ++y)
+            std::memcpy(d + y * kScreenW, s + y * kScreenW, size_t(c.w));
     }
 }
 
@@ -111,7 +112,8 @@ void SetCounters(benchmark::State& state, const Frame& f) {
     state.counters["sprites"] = double(f.record.sprites);
     state.counters["copies"] = double(f.record.copies.size());
     state.counters["bytes"] = double(f.record.bytes);
-    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Ours(benchmark::State& state, Frame* f) {
@@ -155,7 +157,8 @@ void RegisterComposeBenchmarks() {
         f.record = RecordFrame(f.kind);
         std::memcpy(f.expected, g_backBuffer, kScreenBytes);
         if (size_t(f.record.bytes) > kFloorCapacity) {
-            std::fprintf(stderr, "bench: the %s frame copies more than the floor buffers hold\n", f.name);
+            std::fprintf(stderr, "bench: the %s frame copies more than the floor buffers hold\n",
+                         f.name);
             std::exit(1);
         }
     }
@@ -163,12 +166,14 @@ void RegisterComposeBenchmarks() {
     // Every other way of composing must give the game's picture exactly.
     for (Frame& f : g_frames) {
         ComposePlain(f.record);
-        Require(std::memcmp(g_scratch, f.expected, kScreenBytes) == 0, f.name, "replayed by the plain loop");
+        Require(std::memcmp(g_scratch, f.expected, kScreenBytes) == 0, f.name,
+                "replayed by the plain loop");
         ComposeWith<KeyedCopyWords>(f.record);
         Require(std::memcmp(g_scratch, f.expected, kScreenBytes) == 0, f.name, "replayed in words");
 #if defined(__SSE2__)
         ComposeWith<KeyedCopySse2>(f.record);
-        Require(std::memcmp(g_scratch, f.expected, kScreenBytes) == 0, f.name, "replayed with SSE2");
+        Require(std::memcmp(g_scratch, f.expected, kScreenBytes) == 0, f.name,
+                "replayed with SSE2");
 #endif
         ComposeSdl(f.record);
         Require(std::memcmp(g_scratch, f.expected, kScreenBytes) == 0, f.name, "composed by SDL");
@@ -178,16 +183,19 @@ void RegisterComposeBenchmarks() {
         benchmark::RegisterBenchmark((base + "ours").c_str(), BM_Ours, &f);
         benchmark::RegisterBenchmark((base + "sdl_blit").c_str(), BM_Sdl, &f);
         benchmark::RegisterBenchmark((base + "floor").c_str(), BM_Replay<ComposeFloor>, &f);
-        benchmark::RegisterBenchmark((base + "unkeyed_rows").c_str(), BM_Replay<ComposeUnkeyedRows>, &f);
+        benchmark::RegisterBenchmark((base + "unkeyed_rows").c_str(), BM_Replay<ComposeUnkeyedRows>,
+                                     &f);
         benchmark::RegisterBenchmark((base + "plain_loop").c_str(), BM_Replay<ComposePlain>, &f);
-        benchmark::RegisterBenchmark((base + "words").c_str(), BM_Replay<ComposeWith<KeyedCopyWords>>, &f);
+        benchmark::RegisterBenchmark((base + "words").c_str(),
+                                     BM_Replay<ComposeWith<KeyedCopyWords>>, &f);
 #if defined(__SSE2__)
-        benchmark::RegisterBenchmark((base + "sse2").c_str(), BM_Replay<ComposeWith<KeyedCopySse2>>, &f);
+        benchmark::RegisterBenchmark((base + "sse2").c_str(), BM_Replay<ComposeWith<KeyedCopySse2>>,
+                                     &f);
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
         if (KeyedCopyAvx512Usable())
-            benchmark::RegisterBenchmark((base + "avx512").c_str(), BM_Replay<ComposeWith<KeyedCopyAvx512>>,
-                                         &f);
+            benchmark::RegisterBenchmark((base + "avx512").c_str(),
+                                         BM_Replay<ComposeWith<KeyedCopyAvx512>>, &f);
 #endif
     }
 }

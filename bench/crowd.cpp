@@ -3,14 +3,14 @@
 #include <cstdlib>
 
 #include "actors/actors.h"
-#include "audio/playback.h"
 #include "board/board.h"
 #include "game/game.h"
 #include "game/random.h"
-#include "input/input.h"
-#include "shell/system_headless.h"
+#include "headless/system_headless.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/playback.h"
 #include "video/catalogue.h"
-#include "video/display.h"
 #include "video/video.h"
 
 namespace {
@@ -117,9 +117,9 @@ void FillEnemies(Crowd kind) {
     }
     for (; slot < kEnemySlots; ++slot) {
         const Cell c = ScatteredCell(slot, 7);
-        const int32_t state = kind == Crowd::Drawn     ? kDrawnStates[slot % 8]
-                              : kind == Crowd::Busy    ? kBusyStates[slot % 8]
-                                                       : Exploding;
+        const int32_t state = kind == Crowd::Drawn  ? kDrawnStates[slot % 8]
+                              : kind == Crowd::Busy ? kBusyStates[slot % 8]
+                                                    : Exploding;
         PlaceEnemy(slot, c, state, 1 + slot % 4);
     }
 }
@@ -183,7 +183,10 @@ void FillEffects() {
                 e.param = slot % 4;
                 e.age = (slot * 7) % 900;
                 e.z = 10;
-                e.sprite = e.param == ItemStar ? 710 : e.param == ItemMoon ? 720 : e.param == ItemHeart ? 727 : 726;
+                e.sprite = e.param == ItemStar    ? 710
+                           : e.param == ItemMoon  ? 720
+                           : e.param == ItemHeart ? 727
+                                                  : 726;
                 break;
             case 1:
                 e.kind = Debris;

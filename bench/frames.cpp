@@ -8,15 +8,15 @@
 
 // The benchmark is linked with --wrap on BlitClipped: every call from the
 // sprite layer comes here first, and is noted while a frame is recorded.
-extern "C" void __real__Z11BlitClippediiiiii(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                             int32_t);
+extern "C" void __real__Z11BlitClippediiiiii(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
 
 namespace {
 
 FrameRecord* g_recording = nullptr;
 
 // What each call copies, by the blitter's own clipping.
-void NoteCopy(FrameRecord& rec, int32_t dx, int32_t dy, int32_t l, int32_t t, int32_t r, int32_t b) {
+void NoteCopy(FrameRecord& rec, int32_t dx, int32_t dy, int32_t l, int32_t t, int32_t r,
+              int32_t b) {
     ++rec.sprites;
     ClippedCopy c;
     if (!ClipCopy(dx, dy, l, t, r, b, c)) return;

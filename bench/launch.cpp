@@ -61,9 +61,11 @@ bool SampleProcess(std::FILE* out, long long t, int pid) {
         unsigned long utime = 0, stime = 0;
         // After ") ": state, then fields 4..13, then utime (14) and stime (15).
         const char* rest = close + 2;
-        if (std::sscanf(rest, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        if (std::sscanf(rest, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                        &stime) != 2)
             continue;
-        std::fprintf(out, "%lld %d %s %lu %lu %lld %s\n", t, pid, e->d_name, utime, stime, rss, name.c_str());
+        std::fprintf(out, "%lld %d %s %lu %lu %lld %s\n", t, pid, e->d_name, utime, stime, rss,
+                     name.c_str());
     }
     closedir(dir);
     return true;
@@ -76,13 +78,17 @@ int main(int argc, char** argv) {
     const char* sampleFile = nullptr;
     int also = 0;
     while (arg + 1 < argc && argv[arg][0] == '-') {
-        if (std::strcmp(argv[arg], "--sample") == 0) sampleFile = argv[arg + 1];
-        else if (std::strcmp(argv[arg], "--also") == 0) also = std::atoi(argv[arg + 1]);
-        else break;
+        if (std::strcmp(argv[arg], "--sample") == 0)
+            sampleFile = argv[arg + 1];
+        else if (std::strcmp(argv[arg], "--also") == 0)
+            also = std::atoi(argv[arg + 1]);
+        else
+            break;
         arg += 2;
     }
     if (arg >= argc) {
-        std::fprintf(stderr, "usage: torvalune-launch [--sample FILE [--also PID]] PROGRAM [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: torvalune-launch [--sample FILE [--also PID]] PROGRAM [ARGS...]\n");
         return 2;
     }
     if (sampleFile) {

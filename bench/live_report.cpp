@@ -69,7 +69,8 @@ void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t
     const Panel panels[2] = {
         {40, 300, 13, 17,
          "frame time, start of one tick to the next (ms); orange: 14 ms + the mean present time"},
-        {400, 120, 0, 2, "work per pass (ms): tick, both presents, paint; points off the scale sit on its edge"}};
+        {400, 120, 0, 2,
+         "work per pass (ms): tick, both presents, paint; points off the scale sit on its edge"}};
     for (int pi = 0; pi < 2; ++pi) {
         const Panel& p = panels[pi];
         auto Y = [&](double v) {
@@ -118,7 +119,8 @@ void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t
         cairo_fill(cr);
     }
     cairo_destroy(cr);
-    if (cairo_surface_write_to_png(s, path) != CAIRO_STATUS_SUCCESS) Fail(std::string(path) + ": cannot write");
+    if (cairo_surface_write_to_png(s, path) != CAIRO_STATUS_SUCCESS)
+        Fail(std::string(path) + ": cannot write");
     cairo_surface_destroy(s);
 }
 
@@ -214,22 +216,27 @@ int main(int argc, char** argv) {
     }
     double worstOff = 0;
     for (size_t i = first; i <= last; ++i)
-        worstOff = std::max(worstOff, std::fabs(double(i - first) - (ticks[i].start - w0) * rate / 1000));
+        worstOff =
+            std::max(worstOff, std::fabs(double(i - first) - (ticks[i].start - w0) * rate / 1000));
 
-    std::printf("window                       %.1f s from the first play tick, %zu ticks\n", span / 1000,
-                last - first);
-    std::printf("scenes in the window         play %d, failed %d, clear %d, title %d\n", sceneTicks[kPlay],
-                sceneTicks[4], sceneTicks[5], sceneTicks[kTitle]);
+    std::printf("window                       %.1f s from the first play tick, %zu ticks\n",
+                span / 1000, last - first);
+    std::printf("scenes in the window         play %d, failed %d, clear %d, title %d\n",
+                sceneTicks[kPlay], sceneTicks[4], sceneTicks[5], sceneTicks[kTitle]);
     std::printf("ticks per second             %.2f\n", rate);
-    std::printf("present time (mean)          %.3f ms  (after the pause to the next tick: the loop's\n"
-                "                                        present, the paint, the event handling)\n",
-                presentMs);
-    std::printf("    of which                 loop's PresentFrame %.3f, paint %.3f, other event handling %.3f\n",
-                Mean(loopPresent), Mean(paint), presentMs - Mean(loopPresent) - Mean(paint));
-    std::printf("pace of 1000/(14 + present)  %.2f /s   measured/expected %.4f  (%+.2f %%)\n", expected,
-                rate / expected, (rate / expected - 1) * 100);
-    std::printf("pause overshoot (mean, p99)  %.3f ms, %.3f ms   with it: %.2f /s (%+.2f %%)\n", overshootMs,
-                Quantile(overshoot, 0.99), expectedWithOvershoot, (rate / expectedWithOvershoot - 1) * 100);
+    std::printf(
+        "present time (mean)          %.3f ms  (after the pause to the next tick: the loop's\n"
+        "                                        present, the paint, the event handling)\n",
+        presentMs);
+    std::printf(
+        "    of which                 loop's PresentFrame %.3f, paint %.3f, other event handling "
+        "%.3f\n",
+        Mean(loopPresent), Mean(paint), presentMs - Mean(loopPresent) - Mean(paint));
+    std::printf("pace of 1000/(14 + present)  %.2f /s   measured/expected %.4f  (%+.2f %%)\n",
+                expected, rate / expected, (rate / expected - 1) * 100);
+    std::printf("pause overshoot (mean, p99)  %.3f ms, %.3f ms   with it: %.2f /s (%+.2f %%)\n",
+                overshootMs, Quantile(overshoot, 0.99), expectedWithOvershoot,
+                (rate / expectedWithOvershoot - 1) * 100);
     std::printf("frame time p50 / p99 / max   %.3f / %.3f / %.3f ms\n", Quantile(interval, 0.5),
                 Quantile(interval, 0.99), Quantile(interval, 1.0));
     std::printf("tick (GameTick) p50 / p99    %.3f / %.3f ms\n", Quantile(tickDur, 0.5),
@@ -237,13 +244,15 @@ int main(int argc, char** argv) {
     std::printf("work per pass p50 / p99      %.3f / %.3f ms  (tick, both presents, paint)\n",
                 Quantile(work, 0.5), Quantile(work, 0.99));
     std::printf("paints per second            %.2f\n", paintCount / span * 1000);
-    std::printf("drift                        first third %.2f /s, last third %.2f /s, tick count at most\n"
-                "                             %.1f ticks off a straight line\n",
-                firstThird / third * 1000, lastThird / third * 1000, worstOff);
+    std::printf(
+        "drift                        first third %.2f /s, last third %.2f /s, tick count at most\n"
+        "                             %.1f ticks off a straight line\n",
+        firstThird / third * 1000, lastThird / third * 1000, worstOff);
     if (execMs > 0 && firstTitleMs > 0)
-        std::printf("start-up                     %.0f ms from exec to the first painted title frame,\n"
-                    "                             %d sound slots loaded by then\n",
-                    firstTitleMs - execMs, loaded);
+        std::printf(
+            "start-up                     %.0f ms from exec to the first painted title frame,\n"
+            "                             %d sound slots loaded by then\n",
+            firstTitleMs - execMs, loaded);
 
     // /proc: CPU and memory of the game's threads and of the X server.
     std::ifstream samplesIn(argv[2]);
@@ -272,7 +281,8 @@ int main(int argc, char** argv) {
     std::map<std::string, long long> atStart, atEnd;
     long long rssMax = 0, rssSum = 0, rssN = 0;
     for (const Sample& s : samples) {
-        const std::string key = (s.pid == gamePid ? "game: " : "X server: ") + s.name + "#" + std::to_string(s.tid);
+        const std::string key =
+            (s.pid == gamePid ? "game: " : "X server: ") + s.name + "#" + std::to_string(s.tid);
         if (s.t == t0) atStart[key] = s.cpuTicks;
         if (s.t == t1) atEnd[key] = s.cpuTicks;
         if (s.pid == gamePid && s.t >= t0 && s.t <= t1 && s.tid == gamePid) {
@@ -290,13 +300,13 @@ int main(int argc, char** argv) {
         (key.rfind("game: ", 0) == 0 ? game : xserver) += used;
     }
     const double wall = (t1 - t0) / 1000;
-    std::printf("CPU per second               game %.3f (%.1f %% of one core), X server %.3f\n", game / wall,
-                game / wall * 100, xserver / wall);
+    std::printf("CPU per second               game %.3f (%.1f %% of one core), X server %.3f\n",
+                game / wall, game / wall * 100, xserver / wall);
     for (const auto& [name, used] : byName)
         if (used > 0) std::printf("    %-32s %.3f\n", name.c_str(), used / wall);
     if (rssN)
-        std::printf("resident memory              %.1f MB mean, %.1f MB max\n", double(rssSum) / double(rssN) / 1048576,
-                    double(rssMax) / 1048576);
+        std::printf("resident memory              %.1f MB mean, %.1f MB max\n",
+                    double(rssSum) / double(rssN) / 1048576, double(rssMax) / 1048576);
     Plot(argv[4], ticks, first, last, w0, 14 + presentMs);
     return 0;
 }

@@ -22,7 +22,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+            const double ns =
+                r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
             if (r.run_type == Run::RT_Iteration)
                 times_[r.run_name.str()].push_back(ns);
             else if (r.aggregate_name == "median")  // only the aggregates are reported
@@ -36,13 +37,15 @@ public:
         for (const char* frame : {"play", "open", "wipe"}) {
             const std::string b = std::string("Compose/") + frame + "/";
             Ratio(std::string(frame) + " frame: ours / floor", b + "ours", b + "floor", 4.0, true);
-            Ratio(std::string(frame) + " frame: SDL_BlitSurface / ours", b + "sdl_blit", b + "ours", 6.0,
-                  false);
+            Ratio(std::string(frame) + " frame: SDL_BlitSurface / ours", b + "sdl_blit", b + "ours",
+                  6.0, false);
         }
-        Ratio("paint 1:1 / memcpy 640x480x4", "Present/paint_1to1", "Present/memcpy_640x480x4", 4.0, true);
+        Ratio("paint 1:1 / memcpy 640x480x4", "Present/paint_1to1", "Present/memcpy_640x480x4", 4.0,
+              true);
         Ratio("convert + paint 1:1 / memcpy 640x480x4", "Present/convert+paint_1to1",
               "Present/memcpy_640x480x4", 4.0, true);
-        Ratio("1920x1080 default filter / nearest", "Present/paint_1920x1080_stretch_default_filter",
+        Ratio("1920x1080 default filter / nearest",
+              "Present/paint_1920x1080_stretch_default_filter",
               "Present/paint_1920x1080_stretch_nearest", 0, false);
         for (const char* tick : {"Tick/busy/updates", "Tick/blasting/updates"}) {
             const double ns = Median(tick);
@@ -80,8 +83,8 @@ private:
             return;
         }
         const bool ok = atMost ? r <= target : r >= target;
-        std::printf("  %-46s %8.2f x   (target %s %.0f x)  %s\n", what.c_str(), r, atMost ? "<=" : ">=",
-                    target, ok ? "holds" : "MISSES");
+        std::printf("  %-46s %8.2f x   (target %s %.0f x)  %s\n", what.c_str(), r,
+                    atMost ? "<=" : ">=", target, ok ? "holds" : "MISSES");
     }
 
     std::map<std::string, std::vector<double>> times_;

@@ -64,12 +64,13 @@ void BM_Convert(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(kScreenW) * kScreenH * 4);
 }
 
-template <void (*Form)(const uint8_t*, int32_t, int32_t, int32_t, const PaletteEntry*, uint8_t*, int32_t)>
+template <void (*Form)(const uint8_t*, int32_t, int32_t, int32_t, const PaletteEntry*, uint8_t*,
+                       int32_t)>
 void BM_ConvertForm(benchmark::State& state) {
     for (auto _ : state) {
         cairo_surface_flush(g_picture);
-        Form(g_backBuffer, kScreenW, kScreenW, kScreenH, g_palette, cairo_image_surface_get_data(g_picture),
-             cairo_image_surface_get_stride(g_picture));
+        Form(g_backBuffer, kScreenW, kScreenW, kScreenH, g_palette,
+             cairo_image_surface_get_data(g_picture), cairo_image_surface_get_stride(g_picture));
         cairo_surface_mark_dirty(g_picture);
         benchmark::ClobberMemory();
     }
@@ -121,18 +122,22 @@ void RegisterPresentBenchmarks() {
     cairo_surface_mark_dirty(g_pictureArgb);
     benchmark::RegisterBenchmark("Present/memcpy_640x480x4", BM_Memcpy);
     benchmark::RegisterBenchmark("Present/convert", BM_Convert);
-    benchmark::RegisterBenchmark("Present/convert_portable", BM_ConvertForm<IndexedToRgb32Portable>);
+    benchmark::RegisterBenchmark("Present/convert_portable",
+                                 BM_ConvertForm<IndexedToRgb32Portable>);
     if (IndexedToRgb32WideUsable())
-        benchmark::RegisterBenchmark("Present/convert_avx512vbmi", BM_ConvertForm<IndexedToRgb32Wide>);
-    benchmark::RegisterBenchmark("Present/paint_1to1", BM_Paint, 640, 480, Fit::Game, true, false, false);
-    benchmark::RegisterBenchmark("Present/convert+paint_1to1", BM_Paint, 640, 480, Fit::Game, true, true, false);
-    benchmark::RegisterBenchmark("Present/paint_1to1_argb32_source", BM_Paint, 640, 480, Fit::Game, true,
-                                 false, true);
-    benchmark::RegisterBenchmark("Present/paint_1920x1080_game_2x_nearest", BM_Paint, 1920, 1080, Fit::Game,
-                                 true, false, false);
+        benchmark::RegisterBenchmark("Present/convert_avx512vbmi",
+                                     BM_ConvertForm<IndexedToRgb32Wide>);
+    benchmark::RegisterBenchmark("Present/paint_1to1", BM_Paint, 640, 480, Fit::Game, true, false,
+                                 false);
+    benchmark::RegisterBenchmark("Present/convert+paint_1to1", BM_Paint, 640, 480, Fit::Game, true,
+                                 true, false);
+    benchmark::RegisterBenchmark("Present/paint_1to1_argb32_source", BM_Paint, 640, 480, Fit::Game,
+                                 true, false, true);
+    benchmark::RegisterBenchmark("Present/paint_1920x1080_game_2x_nearest", BM_Paint, 1920, 1080,
+                                 Fit::Game, true, false, false);
     benchmark::RegisterBenchmark("Present/paint_1920x1080_stretch_nearest", BM_Paint, 1920, 1080,
                                  Fit::Stretch, true, false, false);
-    benchmark::RegisterBenchmark("Present/paint_1920x1080_stretch_default_filter", BM_Paint, 1920, 1080,
-                                 Fit::Stretch, false, false, false)
+    benchmark::RegisterBenchmark("Present/paint_1920x1080_stretch_default_filter", BM_Paint, 1920,
+                                 1080, Fit::Stretch, false, false, false)
         ->Unit(benchmark::kMillisecond);
 }

@@ -101,7 +101,7 @@ extern "C" void __wrap__Z12PresentFramev() {
 }
 
 extern "C" gboolean __wrap__Z11DrawPictureP10_GtkWidgetP6_cairoPv(GtkWidget* w, cairo_t* cr,
-                                                                   gpointer data) {
+                                                                  gpointer data) {
     const int64_t t0 = Now();
     const gboolean r = __real__Z11DrawPictureP10_GtkWidgetP6_cairoPv(w, cr, data);
     const int64_t t1 = Now();

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/playback_headless.h"
 #include "bench/bench.h"
 #include "bench/crowd.h"
 #include "game/game.h"
 #include "game/random.h"
-#include "input/input_headless.h"
+#include "headless/input_headless.h"
+#include "headless/playback_headless.h"
 #include "video/video.h"
 
 namespace {
@@ -42,7 +42,8 @@ void BM_Tick(benchmark::State& state, Crowd kind, bool draw) {
         if (draw) DrawGameScreen();
         benchmark::ClobberMemory();
     }
-    state.counters["ticks/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ticks/s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["enemies"] = crowd.enemies;
     state.counters["shots"] = crowd.shots;
     state.counters["effects"] = crowd.effects;
@@ -90,6 +91,8 @@ void RegisterTickBenchmarks() {
     benchmark::RegisterBenchmark("Tick/busy/updates", BM_Tick, Crowd::Busy, false);
     benchmark::RegisterBenchmark("Tick/blasting/updates", BM_Tick, Crowd::Blasting, false);
     benchmark::RegisterBenchmark("Tick/busy/updates+draw", BM_Tick, Crowd::Busy, true);
-    benchmark::RegisterBenchmark("Session/drawing", BM_Session, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Session/no_drawing", BM_Session, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Session/drawing", BM_Session, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Session/no_drawing", BM_Session, false)
+        ->Unit(benchmark::kMillisecond);
 }

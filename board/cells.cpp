@@ -84,7 +84,10 @@ void UpdateCells() {
                         item.x = 32 * x;
                         item.y = 32 * y;
                         const int32_t r = Rand() % 200;
-                        item.param = r == 0 ? ItemHeart : r <= 10 ? ItemClock : r <= 30 ? ItemMoon : ItemStar;
+                        item.param = r == 0    ? ItemHeart
+                                     : r <= 10 ? ItemClock
+                                     : r <= 30 ? ItemMoon
+                                               : ItemStar;
                     }
                     PopNeighbours(x, y);
                 }

@@ -26,15 +26,23 @@ void SplitWalls(int32_t x, int32_t y, bool vertical) {
     int32_t& a = g_board.terrain[x][y];
     int32_t& b = g_board.terrain[x2][y2];
     if (!vertical) {
-        if (a == WallLeftEnd) a = WallSingle;
-        else if (a == WallHorizontal || a == WallRightEnd) a = WallRightEnd;
-        if (b == WallHorizontal) b = WallLeftEnd;
-        else if (b == WallRightEnd) b = WallSingle;
+        if (a == WallLeftEnd)
+            a = WallSingle;
+        else if (a == WallHorizontal || a == WallRightEnd)
+            a = WallRightEnd;
+        if (b == WallHorizontal)
+            b = WallLeftEnd;
+        else if (b == WallRightEnd)
+            b = WallSingle;
     } else {
-        if (a == WallTopEnd) a = WallSingle;
-        else if (a == WallVertical || a == WallBottomEnd) a = WallBottomEnd;
-        if (b == WallVertical) b = WallTopEnd;
-        else if (b == WallBottomEnd) b = WallSingle;
+        if (a == WallTopEnd)
+            a = WallSingle;
+        else if (a == WallVertical || a == WallBottomEnd)
+            a = WallBottomEnd;
+        if (b == WallVertical)
+            b = WallTopEnd;
+        else if (b == WallBottomEnd)
+            b = WallSingle;
     }
 }
 

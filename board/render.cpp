@@ -29,9 +29,12 @@ void DrawBoard() {
             }
             DrawSprite(g_game.floorSprite, sx, sy);
             const int32_t c = g_board.content[x][y];
-            if (c >= 1 && c <= 9) DrawSprite(690 + c, sx, sy);
-            else if (c == Vacancy) DrawSprite(717, sx, sy);
-            else if (c == Capsule) DrawSprite(686, sx, sy);
+            if (c >= 1 && c <= 9)
+                DrawSprite(690 + c, sx, sy);
+            else if (c == Vacancy)
+                DrawSprite(717, sx, sy);
+            else if (c == Capsule)
+                DrawSprite(686, sx, sy);
             if (blinkOn) {
                 const int32_t overlay = OverlaySprite(g_board.timer[x][y]);
                 if (overlay >= 0) DrawSprite(overlay, sx, sy);

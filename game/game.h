@@ -10,6 +10,10 @@ void SetScene(int32_t scene);
 
 void SetupRound();
 
+// The sound slots, then the sprite table from the catalogue. Called once at
+// start-up, after InitVideo.
+void DefineAssets();
+
 void DrawGameScreen();
 // One frame of the tile wipe; true when it is complete.
 bool DrawWipe(bool reveal);

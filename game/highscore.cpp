@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "game/game.h"
-#include "shell/system.h"
+#include "platform/system.h"
 
 namespace {
 constexpr char kFileName[] = "high_score.txt";

@@ -5,8 +5,8 @@
 #include "game/game.h"
 #include "game/world.h"
 #include "input/buttons.h"
-#include "input/input.h"
-#include "video/display.h"
+#include "platform/display.h"
+#include "platform/input.h"
 #include "video/video.h"
 
 const char kCreditLine[] = " 2026 TORVALUNE TEAM";

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/playback_headless.h"
 #include "bench/crowd.h"
 #include "game/game.h"
 #include "game/random.h"
 #include "game/world.h"
-#include "input/input_headless.h"
+#include "headless/input_headless.h"
+#include "headless/playback_headless.h"
 #include "test_support.h"
 #include "video/video.h"
 
@@ -28,7 +28,8 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
 void Note() {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Allocations made while fn runs.
@@ -203,7 +204,8 @@ TEST_F(AllocationFree, AWholeSessionAfterTheBootTick) {
     });
     EXPECT_EQ(n, 0);
     // The session went through title, play and failed.
-    EXPECT_EQ(scenesSeen & (1 << Title | 1 << Play | 1 << Failed), 1 << Title | 1 << Play | 1 << Failed);
+    EXPECT_EQ(scenesSeen & (1 << Title | 1 << Play | 1 << Failed),
+              1 << Title | 1 << Play | 1 << Failed);
 }
 
 }  // namespace

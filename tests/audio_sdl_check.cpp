@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/playback.h"
 #include "audio/sound.h"
-#include "shell/system.h"
+#include "platform/playback.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,7 @@ void ShowMessageBox(const char* text, const char* caption) {
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int64_t kBuffer = 1024;     // frames per mixer callback
+constexpr int64_t kBuffer = 1024;      // frames per mixer callback
 constexpr double kTuneSeconds = 60.0;  // 32 bars at 128 beats a minute
 constexpr char kTestSoundfont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
@@ -90,7 +90,8 @@ struct Output {
     double Likeness(int64_t a, int64_t b, int64_t n) const {
         const std::vector<double> x = Pitches(a, n), y = Pitches(b, n);
         double xy = 0, xx = 0, yy = 0;
-        for (size_t i = 0; i < x.size(); ++i) xy += x[i] * y[i], xx += x[i] * x[i], yy += y[i] * y[i];
+        for (size_t i = 0; i < x.size(); ++i)
+            xy += x[i] * y[i], xx += x[i] * x[i], yy += y[i] * y[i];
         return xy / std::sqrt(xx * yy);
     }
 };
@@ -107,7 +108,9 @@ std::atomic<int64_t> g_mixed{0};
 
 // The timeline's first buffer carries this pattern instead of sound, so the
 // output is found in the file by its content.
-int16_t Sync(int64_t i, int side) { return static_cast<int16_t>(side ? (i * 7919) % 30011 : 12345); }
+int16_t Sync(int64_t i, int side) {
+    return static_cast<int16_t>(side ? (i * 7919) % 30011 : 12345);
+}
 
 void SDLCALL Conduct(void*, Uint8* stream, int len) {
     if (g_mixed == 0) {
@@ -172,7 +175,8 @@ protected:
         int64_t sync = 0;
         const auto synced = [&](int64_t at) {
             for (int64_t i = 0; i < kBuffer; ++i)
-                if (at + i >= frames || file[2 * (at + i)] != Sync(i, 0) || file[2 * (at + i) + 1] != Sync(i, 1))
+                if (at + i >= frames || file[2 * (at + i)] != Sync(i, 0) ||
+                    file[2 * (at + i) + 1] != Sync(i, 1))
                     return false;
             return true;
         };
@@ -293,7 +297,8 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
     };
     const Case cases[] = {
         {"open13.wav", SndVanish, "Error: セグメント作成（ファイルをロード）に失敗"},
-        {"gameover.mid", SndGameOverTune, "Error: スタンダードMIDIファイルの場合は、パラメータを設定するに失敗"},
+        {"gameover.mid", SndGameOverTune,
+         "Error: スタンダードMIDIファイルの場合は、パラメータを設定するに失敗"},
     };
     const fs::path dir = fs::temp_directory_path() / ("torvalune_data_" + std::to_string(getpid()));
     for (const Case& c : cases) {
@@ -301,7 +306,8 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         for (const auto& e : fs::directory_iterator(fs::path(TORVALUNE_SOURCE_DIR) / "data"))
-            if (e.path().filename() != c.file) fs::copy_file(e.path(), dir / "data" / e.path().filename());
+            if (e.path().filename() != c.file)
+                fs::copy_file(e.path(), dir / "data" / e.path().filename());
         if (std::string(c.file).ends_with(".mid"))  // not a MIDI file at all
             fs::copy_file(dir / "data" / "puu03.wav", dir / "data" / c.file);
         ASSERT_EQ(chdir(dir.c_str()), 0);

@@ -52,7 +52,8 @@ TEST(KeyedCopyForms, AgreeWithThePlainLoopForEveryWidth) {
 
 TEST(KeyedCopyForms, KeyOnlyAndOpaqueBlocks) {
     for (const NamedForm& f : Forms()) {
-        for (const int w : {1, 7, 8, 15, 16, 17, 24, 31, 32, 33, 40, 48, 63, 64, 65, 128, 328, 640}) {
+        for (const int w :
+             {1, 7, 8, 15, 16, 17, 24, 31, 32, 33, 40, 48, 63, 64, 65, 128, 328, 640}) {
             for (const bool allKey : {true, false}) {
                 const uint8_t key = 0;
                 std::vector<uint8_t> src(size_t(w) * 3, allKey ? key : uint8_t(9));

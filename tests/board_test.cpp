@@ -9,7 +9,8 @@
 namespace {
 
 int32_t NeighbourSum(int x, int y) {
-    return BlockValueAt(x - 1, y) + BlockValueAt(x, y - 1) + BlockValueAt(x + 1, y) + BlockValueAt(x, y + 1);
+    return BlockValueAt(x - 1, y) + BlockValueAt(x, y - 1) + BlockValueAt(x + 1, y) +
+           BlockValueAt(x, y + 1);
 }
 
 // Floor cells reachable from (0, 0) through floor.
@@ -56,23 +57,31 @@ TEST(GenerateBoard, InvariantsHoldOverManySeedsAndRounds) {
                 ASSERT_GE(t, 1);
                 ASSERT_LE(t, 9);
                 ASSERT_EQ(g_board.timer[x][y], 0);
-                if (x == 0 || y == 0 || x == 18 || y == 12) { ASSERT_EQ(t, Floor); }
-                if (t != Floor) { ASSERT_EQ(c, 0); }
+                if (x == 0 || y == 0 || x == 18 || y == 12) {
+                    ASSERT_EQ(t, Floor);
+                }
+                if (t != Floor) {
+                    ASSERT_EQ(c, 0);
+                }
                 ASSERT_GE(c, 0);
                 ASSERT_LE(c, 5);
                 if (c > 0) {
                     ++blocks;
-                    ASSERT_NE(NeighbourSum(x, y), c) << "block at " << x << "," << y << " would vanish";
+                    ASSERT_NE(NeighbourSum(x, y), c)
+                        << "block at " << x << "," << y << " would vanish";
                 }
                 floors += t == Floor;
                 if (t == Sealed) {
                     for (int i = x - 1; i <= x + 1; ++i)
-                        for (int j = y - 1; j <= y + 1; ++j) ASSERT_NE(g_board.terrain[i][j], Floor);
+                        for (int j = y - 1; j <= y + 1; ++j)
+                            ASSERT_NE(g_board.terrain[i][j], Floor);
                 }
                 if (t >= WallSingle && t <= WallRightEnd) {
                     const bool lonely = !IsSolidTile(x - 1, y) && !IsSolidTile(x + 1, y) &&
                                         !IsSolidTile(x, y - 1) && !IsSolidTile(x, y + 1);
-                    if (lonely) { ASSERT_EQ(t, WallSingle); }
+                    if (lonely) {
+                        ASSERT_EQ(t, WallSingle);
+                    }
                     // A join is mirrored by the neighbour it joins.
                     if (t == WallLeftEnd || t == WallHorizontal) {
                         const int32_t r = g_board.terrain[x + 1][y];
@@ -147,8 +156,8 @@ TEST(MarkMatches, MarksIdleBlocksEqualToTheirNeighbours) {
 TEST(SwapCells, VacanciesAndRefills) {
     struct Case {
         const char* what;
-        int32_t a, b;       // contents of (2,2) and the other cell
-        int bx, by;         // the other cell
+        int32_t a, b;  // contents of (2,2) and the other cell
+        int bx, by;    // the other cell
         int32_t wantA, wantB, timerA, timerB;
         bool refillSound;
     };
@@ -205,7 +214,8 @@ TEST(SwapCells, TheClearMarkStaysInItsCorner) {
 
 TEST(UpdateCells, TheClearMarkOutlastsACountdownRunningInItsCorner) {
     // The board empties while the corner pops a capsule or refills a vacancy.
-    for (const auto& [content, timer] : {std::pair{int32_t(Capsule), 305}, std::pair{int32_t(Vacancy), 210}}) {
+    for (const auto& [content, timer] :
+         {std::pair{int32_t(Capsule), 305}, std::pair{int32_t(Vacancy), 210}}) {
         FreshWorld();
         OpenBoard();
         g_board.content[0][0] = content;
@@ -268,7 +278,10 @@ TEST(UpdateCells, ChainDepthIndexesTheComboTable) {
         g_board.chain[3][3] = c.chain;
         UpdateCells();
         EXPECT_EQ(g_game.score, c.points) << "chain " << c.chain;
-        EXPECT_EQ(CountEffects(ScoreDigit), c.points == 0 ? 0 : c.points >= 1000 ? 4 : c.points >= 100 ? 3 : 2);
+        EXPECT_EQ(CountEffects(ScoreDigit), c.points == 0      ? 0
+                                            : c.points >= 1000 ? 4
+                                            : c.points >= 100  ? 3
+                                                               : 2);
     }
 }
 
@@ -289,7 +302,9 @@ TEST(UpdateCells, CapsulePopsReleaseItemsAndSetOffTheNext) {
     EXPECT_EQ(g_board.content[5][4], 0);
     EXPECT_EQ(CountEffects(Item), 2);
     for (const Effect& e : g_effects)
-        if (e.kind == Item) { EXPECT_TRUE(e.param >= ItemStar && e.param <= ItemClock); }
+        if (e.kind == Item) {
+            EXPECT_TRUE(e.param >= ItemStar && e.param <= ItemClock);
+        }
 }
 
 TEST(UpdateCells, RefillBecomesBlockOrCapsule) {

@@ -3,8 +3,8 @@
 # Xvfb with openbox, driven by xdotool. Both need no display of their own.
 if(TARGET torvalune)
   add_executable(desktop_input ${CMAKE_CURRENT_LIST_DIR}/desktop_input.cpp
-    ${PROJECT_SOURCE_DIR}/input/controller_sdl.cpp
-    ${PROJECT_SOURCE_DIR}/input/keyboard_gtk.cpp)
+    ${PROJECT_SOURCE_DIR}/desktop/controller_sdl.cpp
+    ${PROJECT_SOURCE_DIR}/desktop/keyboard_gtk.cpp)
   target_include_directories(desktop_input PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(desktop_input PRIVATE torvalune_core PkgConfig::GTK3 PkgConfig::SDL2
     GTest::gtest GTest::gtest_main)

@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "desktop/controller_sdl.h"
+#include "desktop/keyboard_gtk.h"
 #include "input/buttons.h"
-#include "input/controller_sdl.h"
-#include "input/input.h"
-#include "input/keyboard_gtk.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -160,9 +160,8 @@ TEST_F(DesktopPad, StickThresholdsAreStrict) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {0, -500, {}},   {0, -501, {Left}}, {0, 500, {}},    {0, 501, {Right}},
-        {1, -500, {}},   {1, -501, {Up}},   {1, 500, {}},    {1, 501, {Down}},
-        {0, -1000, {Left}}, {1, 1000, {Down}},
+        {0, -500, {}},   {0, -501, {Left}}, {0, 500, {}},     {0, 501, {Right}},  {1, -500, {}},
+        {1, -501, {Up}}, {1, 500, {}},      {1, 501, {Down}}, {0, -1000, {Left}}, {1, 1000, {Down}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(With(SetAxis, c.axis, RawFor(c.value)), c.expected)

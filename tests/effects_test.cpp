@@ -111,7 +111,8 @@ TEST(Effects, ItemIsTakenOnlyInsideItsWindowAndNeverByTheDying) {
     };
     // The item is taken when player.x - 24 <= x <= player.x - 8 and
     // player.y - 16 <= y <= player.y + 16.
-    const Case cases[] = {{-24, 0, true}, {-8, 16, true}, {-25, 0, false}, {-7, 0, false}, {-16, -17, false}};
+    const Case cases[] = {
+        {-24, 0, true}, {-8, 16, true}, {-25, 0, false}, {-7, 0, false}, {-16, -17, false}};
     for (const Case& c : cases) {
         FreshWorld();
         g_player.x = 300;
@@ -226,8 +227,12 @@ TEST(Effects, TrailRecordShowsFromItsTenthAgeAndLeavesAtTwenty) {
     t.age = 3;  // delay 3: visible from update 7 to 16, freed on update 17
     for (int u = 1; u <= 17; ++u) {
         UpdateEffects();
-        if (u < 7) { EXPECT_EQ(t.sprite, 0) << u; }
-        if (u >= 7 && u <= 16) { EXPECT_EQ(t.sprite, 690 + 3 + u) << u; }
+        if (u < 7) {
+            EXPECT_EQ(t.sprite, 0) << u;
+        }
+        if (u >= 7 && u <= 16) {
+            EXPECT_EQ(t.sprite, 690 + 3 + u) << u;
+        }
     }
     EXPECT_EQ(t.kind, 0);
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "actors/actors.h"
-#include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
+#include "headless/playback_headless.h"
 #include "input/buttons.h"
 #include "tests/test_support.h"
 
@@ -181,14 +181,22 @@ TEST_F(EnemyTest, DirectionWeights) {
         {"a wall above", {{5, 4}}, 176, 176, 1, 400, 48, {1, 0, 0, 1}},
         {"no nearer is not nearer", {}, 177, 176, 0, 176, 400, {1, 1, 1, 4}},
         // Off-centre in a one-wide corridor: only along the corridor.
-        {"off-centre between walls", {{4, 5}, {4, 6}, {6, 5}, {6, 6}}, 176, 180, 0, 176, 400, {0, 1, 0, 4}},
+        {"off-centre between walls",
+         {{4, 5}, {4, 6}, {6, 5}, {6, 6}},
+         176,
+         180,
+         0,
+         176,
+         400,
+         {0, 1, 0, 4}},
     };
     for (const Case& c : cases) {
         OpenBoard();
         Walls(c.walls);
         PlacePlayer(c.playerX, c.playerY);
         Place(1, Standing, c.x, c.y, c.dir);
-        for (int32_t d = 1; d <= 4; ++d) EXPECT_EQ(DirectionWeight(2, 1, d), c.want[d - 1]) << c.what << " d=" << d;
+        for (int32_t d = 1; d <= 4; ++d)
+            EXPECT_EQ(DirectionWeight(2, 1, d), c.want[d - 1]) << c.what << " d=" << d;
     }
 
     // The worked example: the list is left, up x4, down; one draw picks.

@@ -4,8 +4,8 @@
 #include "actors/actors.h"
 #include "board/board.h"
 #include "game/game.h"
+#include "headless/input_headless.h"
 #include "input/buttons.h"
-#include "input/input_headless.h"
 #include "test_support.h"
 
 namespace {

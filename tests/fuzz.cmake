@@ -44,10 +44,10 @@ find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(FUZZ_SDL_MIXER QUIET IMPORTED_TARGET sdl2 SDL2_mixer fluidsynth)
 endif()
-set(FUZZ_SOUND_SOURCES ${FUZZ_DIR}/fuzz_sound.cpp ${PROJECT_SOURCE_DIR}/audio/playback_sdlmixer.cpp
-  ${PROJECT_SOURCE_DIR}/input/input_headless.cpp ${PROJECT_SOURCE_DIR}/video/display_headless.cpp
-  ${PROJECT_SOURCE_DIR}/shell/system_headless.cpp)
-if(FUZZ_SDL_MIXER_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/audio/playback_sdlmixer.cpp)
+set(FUZZ_SOUND_SOURCES ${FUZZ_DIR}/fuzz_sound.cpp ${PROJECT_SOURCE_DIR}/desktop/playback_sdlmixer.cpp
+  ${PROJECT_SOURCE_DIR}/headless/input_headless.cpp ${PROJECT_SOURCE_DIR}/headless/display_headless.cpp
+  ${PROJECT_SOURCE_DIR}/headless/system_headless.cpp)
+if(FUZZ_SDL_MIXER_FOUND)
   add_executable(fuzz_regress_sound ${FUZZ_SOUND_SOURCES} ${FUZZ_DIR}/regression_main.cpp)
   target_link_libraries(fuzz_regress_sound PRIVATE torvalune_core torvalune_nosheet PkgConfig::FUZZ_SDL_MIXER)
   target_include_directories(fuzz_regress_sound PRIVATE ${PROJECT_SOURCE_DIR})

@@ -17,8 +17,9 @@ protected:
     void SetUp() override {
         FreshWorld();
         old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("torvalune-hs-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("torvalune-hs-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
@@ -28,7 +29,9 @@ protected:
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
-    static void Write(const std::string& text) { std::ofstream("high_score.txt", std::ios::binary) << text; }
+    static void Write(const std::string& text) {
+        std::ofstream("high_score.txt", std::ios::binary) << text;
+    }
     static std::string Read() {
         std::ifstream in("high_score.txt", std::ios::binary);
         std::stringstream ss;
@@ -44,10 +47,19 @@ TEST_F(HighScoreFile, ReadsLikePercentD) {
         int32_t value;
     };
     const Case cases[] = {
-        {"1234", 1234},         {"  \n\t 42", 42},        {"77 points", 77},     {"-15", -15},
-        {"+9", 9},              {"", 0},                  {"abc", 0},            {"-", 0},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", 0},
-        {"99999999999999999999", 0}, {"0012", 12},
+        {"1234", 1234},
+        {"  \n\t 42", 42},
+        {"77 points", 77},
+        {"-15", -15},
+        {"+9", 9},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 0},
+        {"99999999999999999999", 0},
+        {"0012", 12},
     };
     for (const Case& c : cases) {
         Write(c.text);

@@ -28,7 +28,7 @@ find_program(DBUS_RUN_SESSION dbus-run-session)
 if(TARGET torvalune AND DBUS_RUN_SESSION)
   pkg_check_modules(INHIBIT_GIO REQUIRED IMPORTED_TARGET gio-2.0)
   add_executable(install_inhibit_check install_inhibit_check.cpp
-    ${PROJECT_SOURCE_DIR}/shell/idle_inhibit_gtk.cpp)
+    ${PROJECT_SOURCE_DIR}/desktop/idle_inhibit_gtk.cpp)
   target_include_directories(install_inhibit_check PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(install_inhibit_check PRIVATE PkgConfig::INHIBIT_GIO)
   add_test(NAME install_idle_inhibit

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/idle_inhibit.h"
 #include "game/world.h"
-#include "shell/idle_inhibit.h"
 
 SceneState g_scene;
 uint8_t g_bActive = 1;
@@ -152,7 +152,8 @@ int main() {
 
     // No portal here: the screen saver is asked, and released with its cookie.
     Tick(Play, true);
-    Check(Await("ScreenSaver.Inhibit(torvalune) "), "a pad round inhibits through the screen saver");
+    Check(Await("ScreenSaver.Inhibit(torvalune) "),
+          "a pad round inhibits through the screen saver");
     Tick(Failed, true);
     Check(Await("ScreenSaver.UnInhibit(42) "), "leaving play releases the cookie");
 
@@ -170,7 +171,8 @@ int main() {
     Tick(Play, true);
     Check(Await("Portal.Inhibit(8) "), "the portal is asked for the idle inhibit");
     Tick(Play, false);
-    Check(Await(std::string("Request.Close(") + kRequestPath + ") "), "the portal request is closed");
+    Check(Await(std::string("Request.Close(") + kRequestPath + ") "),
+          "the portal request is closed");
     Settle(200);
     Check(g_calls == std::string("Portal.Inhibit(8) Request.Close(") + kRequestPath + ") ",
           "nothing else is asked");

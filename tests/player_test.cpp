@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "actors/actors.h"
-#include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/world.h"
+#include "headless/playback_headless.h"
 #include "input/buttons.h"
 #include "tests/test_support.h"
 

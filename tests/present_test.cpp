@@ -6,13 +6,15 @@
 #include <random>
 #include <vector>
 
-#include "video/display.h"
+#include "platform/display.h"
 #include "video/present.h"
 #include "video/video.h"
 
 namespace {
 
-uint32_t Expected(const PaletteEntry& p) { return uint32_t{p.red} << 16 | uint32_t{p.green} << 8 | p.blue; }
+uint32_t Expected(const PaletteEntry& p) {
+    return uint32_t{p.red} << 16 | uint32_t{p.green} << 8 | p.blue;
+}
 
 TEST(Present, PixelsAre0x00RRGGBBWordsOfThePaletteEntry) {
     PaletteEntry palette[256];
@@ -26,13 +28,15 @@ TEST(Present, PixelsAre0x00RRGGBBWordsOfThePaletteEntry) {
 }
 
 TEST(Present, EveryFormAgreesForAnyWidthPitchAndStride) {
-    using Form = void (*)(const uint8_t*, int32_t, int32_t, int32_t, const PaletteEntry*, uint8_t*, int32_t);
+    using Form =
+        void (*)(const uint8_t*, int32_t, int32_t, int32_t, const PaletteEntry*, uint8_t*, int32_t);
     std::vector<std::pair<const char*, Form>> forms = {{"chosen", IndexedToRgb32},
                                                        {"portable", IndexedToRgb32Portable}};
     if (IndexedToRgb32WideUsable()) forms.push_back({"wide", IndexedToRgb32Wide});
     std::mt19937 rng(5);
     PaletteEntry palette[256];
-    for (auto& p : palette) p = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    for (auto& p : palette)
+        p = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
     for (const auto& [name, form] : forms) {
         for (int w = 0; w <= 700; w += w < 140 ? 1 : 53) {
             const int h = 1 + int(rng() % 3);
@@ -68,7 +72,12 @@ TEST(Present, ThePictureVersionMovesWithEveryChangeAndOnlyThen) {
     const Step steps[] = {
         {"a sprite on the screen", [] { DrawSprite(5, 100, 100); }, true},
         {"a sprite wholly off the screen", [] { DrawSprite(5, 700, 100); }, false},
-        {"a sprite clipped away", [] { SetClipRect(0, 0, 50, 50); DrawSprite(5, 100, 100); }, false},
+        {"a sprite clipped away",
+         [] {
+             SetClipRect(0, 0, 50, 50);
+             DrawSprite(5, 100, 100);
+         },
+         false},
         {"the colour-0 clear", [] { ClearBackBuffer(); }, true},
         {"an undefined sprite id", [] { DrawSprite(1000, 10, 10); }, false},
         {"the sheet read again (and its palette)", [] { ReloadSheet(); }, true},

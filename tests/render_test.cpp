@@ -31,7 +31,9 @@ protected:
         const SpriteEntry& s = g_sprites[id];
         return g_sheet[(s.srcTop + r) * kScreenW + s.srcLeft + c];
     }
-    static std::vector<uint8_t> Snapshot() { return {g_backBuffer, g_backBuffer + kScreenW * kScreenH}; }
+    static std::vector<uint8_t> Snapshot() {
+        return {g_backBuffer, g_backBuffer + kScreenW * kScreenH};
+    }
 };
 
 }  // namespace
@@ -57,7 +59,7 @@ TEST_F(Render, TimedCellsBlinkTheirBandsOverlayOnEvenFramesOnly) {
     struct Case {
         int32_t timer, overlay;  // -1: none
     };
-    const Case cases[] = {{0, -1},   {1, 699},   {21, 699},  {100, 699}, {101, 685}, {199, 685},
+    const Case cases[] = {{0, -1},    {1, 699},   {21, 699},  {100, 699}, {101, 685}, {199, 685},
                           {200, 718}, {299, 718}, {300, 699}, {399, 699}, {400, -1}};
     g_board.content[3][3] = 2;
     for (const Case& c : cases) {
@@ -97,7 +99,8 @@ TEST_F(Render, WallTopsFrameTheBoardOverThePitBeyondIt) {
             for (int c = 8; c < 32; ++c) {
                 const uint8_t s = SpritePixel(72, c, r);
                 const uint8_t pit = SpritePixel(79, c, r);
-                ASSERT_EQ(Back(16 + 32 * x + c, 448 + r), s != key ? s : pit) << "bottom frame " << x;
+                ASSERT_EQ(Back(16 + 32 * x + c, 448 + r), s != key ? s : pit)
+                    << "bottom frame " << x;
             }
     for (int x = 0; x < kScreenW; ++x) ASSERT_EQ(Back(x, 464), clear) << "nothing below the band";
     // Right frame, x = 19 at screen x 624, its first 16 columns visible,
@@ -107,7 +110,8 @@ TEST_F(Render, WallTopsFrameTheBoardOverThePitBeyondIt) {
             for (int c = 0; c < 16; ++c) {
                 const uint8_t s = SpritePixel(72, c, r);
                 const uint8_t pit = SpritePixel(79, c, r);
-                ASSERT_EQ(Back(624 + c, 32 + 32 * y + r), s != key ? s : pit) << "right frame row " << y;
+                ASSERT_EQ(Back(624 + c, 32 + 32 * y + r), s != key ? s : pit)
+                    << "right frame row " << y;
             }
 }
 

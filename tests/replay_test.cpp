@@ -91,7 +91,10 @@ TEST_F(Replay, SameSeedAndScriptGiveTheSameOutput) {
     std::istringstream sl(sounds);
     while (std::getline(sl, line)) ASSERT_TRUE(std::regex_match(line, soundLine)) << line;
 
-    ASSERT_EQ(Exec("--seed 12346 --input " + Path("game.txt") + " --ticks 3000 --hashes " + Path("h3")).status, 0);
+    ASSERT_EQ(
+        Exec("--seed 12346 --input " + Path("game.txt") + " --ticks 3000 --hashes " + Path("h3"))
+            .status,
+        0);
     EXPECT_NE(h1, ReadFile(Path("h3"))) << "the seed matters";
 }
 
@@ -109,8 +112,8 @@ TEST_F(Replay, TicksDefaultToTheScriptLength) {
 
 TEST_F(Replay, DumpHasEveryRecordWithItsFieldNames) {
     WriteFile("s.txt", "1\n60 Start\n20\n");
-    ASSERT_EQ(Exec("--input " + Path("s.txt") + " --dump " + Path("d") + " --dump-at 1,70-71 --hashes " +
-                   Path("h"))
+    ASSERT_EQ(Exec("--input " + Path("s.txt") + " --dump " + Path("d") +
+                   " --dump-at 1,70-71 --hashes " + Path("h"))
                   .status,
               0);
     std::istringstream in(ReadFile(Path("d")));
@@ -126,10 +129,11 @@ TEST_F(Replay, DumpHasEveryRecordWithItsFieldNames) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(lines[2].find("\"hash\":\"" + hashes.substr(at + 4, 8) + "\""), std::string::npos);
     for (const char* key :
-         {"\"rand\":", "\"game\":{\"score\":", "\"floorSprite\":", "\"scene\":{\"scene\":", "\"auxCounter\":",
-          "\"player\":{\"x\":", "\"shadowSprite\":", "\"board\":{\"width\":19,\"height\":13,\"corridorCount\":15",
-          "\"terrain\":[[", "\"content\":[[", "\"timer\":[[", "\"chain\":[[", "\"enemies\":[{\"species\":",
-          "\"shots\":[{\"kind\":", "\"effects\":[{\"kind\":"})
+         {"\"rand\":", "\"game\":{\"score\":", "\"floorSprite\":", "\"scene\":{\"scene\":",
+          "\"auxCounter\":", "\"player\":{\"x\":", "\"shadowSprite\":",
+          "\"board\":{\"width\":19,\"height\":13,\"corridorCount\":15", "\"terrain\":[[",
+          "\"content\":[[", "\"timer\":[[", "\"chain\":[[",
+          "\"enemies\":[{\"species\":", "\"shots\":[{\"kind\":", "\"effects\":[{\"kind\":"})
         EXPECT_NE(lines[2].find(key), std::string::npos) << key;
     auto count = [&](const std::string& s) {
         size_t n = 0;
@@ -162,10 +166,21 @@ TEST_F(Replay, BadInputIsRefusedWithFileAndLine) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(ReadFile(Path("never")).empty()) << "nothing run";
     }
-    const char* badArgs[] = {"--input " "/nonexistent/script.txt", "--seed -1", "--seed 4294967296",
-                             "--ticks 0", "--ticks 12x", "--dump x.jsonl", "--dump-at 5",
-                             "--dump d --dump-at 5-2", "--dump d --dump-at 0", "--frames /tmp",
-                             "--bogus", "--workdir /nonexistent/dir", "--seed"};
+    const char* badArgs[] = {
+        "--input "
+        "/nonexistent/script.txt",
+        "--seed -1",
+        "--seed 4294967296",
+        "--ticks 0",
+        "--ticks 12x",
+        "--dump x.jsonl",
+        "--dump-at 5",
+        "--dump d --dump-at 5-2",
+        "--dump d --dump-at 0",
+        "--frames /tmp",
+        "--bogus",
+        "--workdir /nonexistent/dir",
+        "--seed"};
     for (const char* args : badArgs) {
         const ToolRun r = Exec(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -176,8 +191,8 @@ TEST_F(Replay, BadInputIsRefusedWithFileAndLine) {
 TEST_F(Replay, WorkdirHoldsTheHighScore) {
     WriteFile("high_score.txt", "31337");
     WriteFile("s.txt", "3\n");
-    ASSERT_EQ(Exec("--workdir " + dir_.string() + " --input " + Path("s.txt") + " --dump " + Path("d") +
-                   " --dump-at 3")
+    ASSERT_EQ(Exec("--workdir " + dir_.string() + " --input " + Path("s.txt") + " --dump " +
+                   Path("d") + " --dump-at 3")
                   .status,
               0);
     EXPECT_NE(ReadFile(Path("d")).find("\"highScore\":31337"), std::string::npos);

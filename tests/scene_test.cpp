@@ -6,8 +6,8 @@
 
 #include "board/board.h"
 #include "game/game.h"
+#include "headless/input_headless.h"
 #include "input/buttons.h"
-#include "input/input_headless.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -206,8 +206,8 @@ TEST(SetupRound, DifficultyFloorAndReset) {
     struct Case {
         int32_t round, spacing, cap, floor;
     };
-    const Case cases[] = {{1, 24, 5, 61},  {2, 22, 8, 71},  {3, 20, 11, 63}, {4, 18, 14, 64},
-                          {5, 16, 17, 62}, {9, 8, 29, 64},  {10, 16, 32, 62}, {20, 16, 62, 62},
+    const Case cases[] = {{1, 24, 5, 61},    {2, 22, 8, 71},    {3, 20, 11, 63},  {4, 18, 14, 64},
+                          {5, 16, 17, 62},   {9, 8, 29, 64},    {10, 16, 32, 62}, {20, 16, 62, 62},
                           {65, 16, 197, 62}, {66, 16, 200, 61}, {99, 16, 200, 64}};
     for (const Case& c : cases) {
         FreshWorld();

@@ -39,7 +39,8 @@ protected:
         sheet_.px.resize(size_t(kW) * kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                sheet_.px[size_t(y) * kW + size_t(x)] = b[1078 + size_t(kH - 1 - y) * kW + size_t(x)];
+                sheet_.px[size_t(y) * kW + size_t(x)] =
+                    b[1078 + size_t(kH - 1 - y) * kW + size_t(x)];
     }
     static SpriteDef Def(int id) {
         for (const SpriteDef& d : kCatalogue)
@@ -50,7 +51,8 @@ protected:
     static int KeyPixels(const SpriteDef& d) {
         int n = 0;
         for (int y = d.cellY * 8; y < (d.cellY + d.cellH) * 8; ++y)
-            for (int x = d.cellX * 8; x < (d.cellX + d.cellW) * 8; ++x) n += sheet_.at(x, y) == kKey;
+            for (int x = d.cellX * 8; x < (d.cellX + d.cellW) * 8; ++x)
+                n += sheet_.at(x, y) == kKey;
         return n;
     }
     static Sheet sheet_;
@@ -133,8 +135,8 @@ TEST_F(SheetTest, WipeTilesLetThroughTheirExactShareInAnEvenDither) {
 }
 
 TEST_F(SheetTest, IdenticalPairsShareTheirCells) {
-    const int pairs[][2] = {{658, 659}, {690, 691}, {600, 604}, {610, 614}, {620, 624},
-                            {200, 245}, {300, 345}, {400, 445}};
+    const int pairs[][2] = {{658, 659}, {690, 691}, {600, 604}, {610, 614},
+                            {620, 624}, {200, 245}, {300, 345}, {400, 445}};
     for (const auto& p : pairs) {
         const SpriteDef a = Def(p[0]), b = Def(p[1]);
         EXPECT_EQ(a.cellX, b.cellX) << p[0] << " and " << p[1];
@@ -172,7 +174,8 @@ TEST_F(SheetTest, CellSharedByWallAndCreatureStaysEmpty) {
     ASSERT_EQ(wall.cellX + wall.cellW - 1, creature.cellX);
     ASSERT_EQ(wall.cellY + wall.cellH - 1, creature.cellY);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(sheet_.at(creature.cellX * 8 + x, creature.cellY * 8 + y), kKey);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(sheet_.at(creature.cellX * 8 + x, creature.cellY * 8 + y), kKey);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "actors/actors.h"
-#include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
+#include "headless/playback_headless.h"
 #include "input/buttons.h"
 #include "tests/test_support.h"
 
@@ -44,7 +44,8 @@ protected:
         return e.shot;
     }
 
-    static Shot& Flight(int32_t slot, int32_t kind, int32_t x, int32_t y, int32_t dir, int32_t speed) {
+    static Shot& Flight(int32_t slot, int32_t kind, int32_t x, int32_t y, int32_t dir,
+                        int32_t speed) {
         Shot& s = g_shots[slot];
         s = Shot{kind, Flying, x, y, speed, dir, 0, 1, 575};
         return s;
@@ -86,8 +87,8 @@ TEST_F(ShotTest, SpeedFollowsTheRound) {
         int32_t speed;
         int draws;
     };
-    const Case cases[] = {{1, odd, 2, 0},  {3, odd, 2, 0},  {4, odd, 3, 0},   {5, odd, 3, 0},
-                          {6, odd, 4, 0},  {7, even, 4, 0}, {8, odd, 4, 1},   {9, even, 1, 1},
+    const Case cases[] = {{1, odd, 2, 0},  {3, odd, 2, 0},  {4, odd, 3, 0}, {5, odd, 3, 0},
+                          {6, odd, 4, 0},  {7, even, 4, 0}, {8, odd, 4, 1}, {9, even, 1, 1},
                           {10, odd, 4, 1}, {99, even, 1, 1}};
     for (const Case& c : cases) {
         g_shots[1].kind = 0;

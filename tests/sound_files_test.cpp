@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/playback.h"
 #include "audio/sound.h"
+#include "platform/playback.h"
 
 namespace {
 
@@ -41,20 +41,24 @@ struct Wave {
 ::testing::AssertionResult ParseWave(const std::string& b, Wave& w) {
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
         return ::testing::AssertionFailure() << "no RIFF/WAVE header";
-    if (Le(b, 4, 4) + 8 != b.size()) return ::testing::AssertionFailure() << "RIFF size is not the file's";
+    if (Le(b, 4, 4) + 8 != b.size())
+        return ::testing::AssertionFailure() << "RIFF size is not the file's";
     bool haveFormat = false, haveData = false;
     for (size_t at = 12; at < b.size();) {
         if (at + 8 > b.size()) return ::testing::AssertionFailure() << "truncated chunk header";
         const std::string id = b.substr(at, 4);
         const uint32_t size = Le(b, at + 4, 4);
-        if (at + 8 + size > b.size()) return ::testing::AssertionFailure() << id << " runs past the end";
+        if (at + 8 + size > b.size())
+            return ::testing::AssertionFailure() << id << " runs past the end";
         if (id == "fmt ") {
             if (size < 16) return ::testing::AssertionFailure() << "short fmt chunk";
             w.format = static_cast<uint16_t>(Le(b, at + 8, 2));
             w.channels = static_cast<uint16_t>(Le(b, at + 10, 2));
             w.rate = Le(b, at + 12, 4);
-            if (Le(b, at + 16, 4) != w.rate * w.channels * 2 || Le(b, at + 20, 2) != w.channels * 2u)
-                return ::testing::AssertionFailure() << "byte rate or block size disagree with the format";
+            if (Le(b, at + 16, 4) != w.rate * w.channels * 2 ||
+                Le(b, at + 20, 2) != w.channels * 2u)
+                return ::testing::AssertionFailure()
+                       << "byte rate or block size disagree with the format";
             w.bits = static_cast<uint16_t>(Le(b, at + 22, 2));
             haveFormat = true;
         } else if (id == "data") {
@@ -108,7 +112,8 @@ struct Tune {
         if (at + 8 > b.size() || b.compare(at, 4, "MTrk") != 0)
             return ::testing::AssertionFailure() << "track " << t << " has no MTrk chunk";
         const size_t end = at + 8 + Be(b, at + 4, 4);
-        if (end > b.size()) return ::testing::AssertionFailure() << "track " << t << " runs past the end";
+        if (end > b.size())
+            return ::testing::AssertionFailure() << "track " << t << " runs past the end";
         at += 8;
         uint32_t tick = 0;
         bool ended = false;
@@ -127,11 +132,13 @@ struct Tune {
                 if (kind == 0xC) m.programOfChannel[ch] = static_cast<uint8_t>(b[at]);
                 at += (kind == 0xC || kind == 0xD) ? 1 : 2;
             } else {
-                return ::testing::AssertionFailure() << "track " << t << ": unexpected status " << int(status);
+                return ::testing::AssertionFailure()
+                       << "track " << t << ": unexpected status " << int(status);
             }
         }
         if (!ended || at != end)
-            return ::testing::AssertionFailure() << "track " << t << " does not end with its end-of-track";
+            return ::testing::AssertionFailure()
+                   << "track " << t << " does not end with its end-of-track";
         m.trackEnds.push_back(tick);
     }
     if (at != b.size()) return ::testing::AssertionFailure() << "bytes after the last track";

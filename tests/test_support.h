@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/playback.h"
-#include "audio/playback_headless.h"
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
-#include "shell/system_headless.h"
+#include "headless/playback_headless.h"
+#include "headless/system_headless.h"
+#include "platform/playback.h"
 
 // A clean world with audio up and all 16 sound slots defined, and nothing
 // recorded yet.

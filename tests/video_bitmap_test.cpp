@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "headless/system_headless.h"
 #include "resources/resources.h"
-#include "shell/system_headless.h"
 #include "video/bitmap.h"
 #include "video/video.h"
 #include "video_support.h"
@@ -56,8 +56,7 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
     const bool fieldsAfter = s.compression == kBiBitfields && s.headerSize == 40;
-    const uint32_t entries =
-        s.bitCount <= 8 ? (s.colorsUsed ? s.colorsUsed : 1u << s.bitCount) : 0;
+    const uint32_t entries = s.bitCount <= 8 ? (s.colorsUsed ? s.colorsUsed : 1u << s.bitCount) : 0;
     const size_t tableAt = 14 + s.headerSize + (fieldsAfter ? 12 : 0);
     const size_t pixelAt = tableAt + 4 * entries;
     const int32_t w = s.width, h = s.height;
@@ -159,19 +158,43 @@ TEST(BmpParser, AcceptsEveryKindItReads) {
         {"8-bit bottom-up", BmpSpec{}},
         {"8-bit top-down", With([](BmpSpec& s) { s.topDown = true; })},
         {"8-bit, 16 colours used", With([](BmpSpec& s) { s.colorsUsed = 16; })},
-        {"1-bit", With([](BmpSpec& s) { s.bitCount = 1; s.width = 13; })},
-        {"4-bit", With([](BmpSpec& s) { s.bitCount = 4; s.width = 7; })},
+        {"1-bit", With([](BmpSpec& s) {
+             s.bitCount = 1;
+             s.width = 13;
+         })},
+        {"4-bit", With([](BmpSpec& s) {
+             s.bitCount = 4;
+             s.width = 7;
+         })},
         {"24-bit", With([](BmpSpec& s) { s.bitCount = 24; })},
         {"32-bit", With([](BmpSpec& s) { s.bitCount = 32; })},
-        {"32-bit bit fields after a 40-byte header",
-         With([](BmpSpec& s) { s.bitCount = 32; s.compression = kBiBitfields; })},
-        {"32-bit bit fields in a 124-byte header",
-         With([](BmpSpec& s) { s.bitCount = 32; s.compression = kBiBitfields; s.headerSize = 124; })},
+        {"32-bit bit fields after a 40-byte header", With([](BmpSpec& s) {
+             s.bitCount = 32;
+             s.compression = kBiBitfields;
+         })},
+        {"32-bit bit fields in a 124-byte header", With([](BmpSpec& s) {
+             s.bitCount = 32;
+             s.compression = kBiBitfields;
+             s.headerSize = 124;
+         })},
         {"8-bit 108-byte header", With([](BmpSpec& s) { s.headerSize = 108; })},
-        {"8-bit 124-byte header, top-down", With([](BmpSpec& s) { s.headerSize = 124; s.topDown = true; })},
-        {"1 x 1", With([](BmpSpec& s) { s.width = 1; s.height = 1; })},
-        {"640 x 480", With([](BmpSpec& s) { s.width = 640; s.height = 480; })},
-        {"640 x 480 top-down", With([](BmpSpec& s) { s.width = 640; s.height = 480; s.topDown = true; })},
+        {"8-bit 124-byte header, top-down", With([](BmpSpec& s) {
+             s.headerSize = 124;
+             s.topDown = true;
+         })},
+        {"1 x 1", With([](BmpSpec& s) {
+             s.width = 1;
+             s.height = 1;
+         })},
+        {"640 x 480", With([](BmpSpec& s) {
+             s.width = 640;
+             s.height = 480;
+         })},
+        {"640 x 480 top-down", With([](BmpSpec& s) {
+             s.width = 640;
+             s.height = 480;
+             s.topDown = true;
+         })},
     };
     for (const auto& g : good) {
         SCOPED_TRACE(g.name);
@@ -197,7 +220,10 @@ TEST(BmpParser, RefusesBrokenFiles) {
     const auto at16 = [](size_t at, uint32_t x) -> Edit {
         return [=](std::vector<uint8_t>& v) { Put16(v, at, x); };
     };
-    const BmpSpec fields = With([](BmpSpec& s) { s.bitCount = 32; s.compression = kBiBitfields; });
+    const BmpSpec fields = With([](BmpSpec& s) {
+        s.bitCount = 32;
+        s.compression = kBiBitfields;
+    });
     const struct {
         const char* name;
         BmpSpec spec;
@@ -205,15 +231,23 @@ TEST(BmpParser, RefusesBrokenFiles) {
         BmpStatus want;
     } broken[] = {
         {"empty", {}, [](std::vector<uint8_t>& v) { v.clear(); }, BmpStatus::TooShort},
-        {"file header only", {}, [](std::vector<uint8_t>& v) { v.resize(14); }, BmpStatus::TooShort},
+        {"file header only",
+         {},
+         [](std::vector<uint8_t>& v) { v.resize(14); },
+         BmpStatus::TooShort},
         {"info header cut", {}, [](std::vector<uint8_t>& v) { v.resize(30); }, BmpStatus::TooShort},
         {"no BM", {}, [](std::vector<uint8_t>& v) { v[1] = 'A'; }, BmpStatus::BadMagic},
         {"core header (12)", {}, at32(14, 12), BmpStatus::BadHeaderSize},
         {"header size 64", {}, at32(14, 64), BmpStatus::BadHeaderSize},
         {"header size 0", {}, at32(14, 0), BmpStatus::BadHeaderSize},
         {"header size ~0", {}, at32(14, 0xFFFFFFFFu), BmpStatus::BadHeaderSize},
-        {"124-byte header in a short file", {},
-         [](std::vector<uint8_t>& v) { Put32(v, 14, 124); v.resize(100); }, BmpStatus::TooShort},
+        {"124-byte header in a short file",
+         {},
+         [](std::vector<uint8_t>& v) {
+             Put32(v, 14, 124);
+             v.resize(100);
+         },
+         BmpStatus::TooShort},
         {"width 0", {}, at32(18, 0), BmpStatus::BadDimensions},
         {"width negative", {}, at32(18, uint32_t(-5)), BmpStatus::BadDimensions},
         {"width 641", {}, at32(18, 641), BmpStatus::BadDimensions},
@@ -238,7 +272,10 @@ TEST(BmpParser, RefusesBrokenFiles) {
         {"overlapping masks", fields, at32(58, 0x00FFFF00u), BmpStatus::BadMasks},
         {"257 colours", {}, at32(46, 257), BmpStatus::BadColorTable},
         {"~0 colours", {}, at32(46, 0xFFFFFFFFu), BmpStatus::BadColorTable},
-        {"table past the end", With([](BmpSpec& s) { s.width = 2; s.height = 1; }),
+        {"table past the end", With([](BmpSpec& s) {
+             s.width = 2;
+             s.height = 1;
+         }),
          [](std::vector<uint8_t>& v) { v.resize(14 + 40 + 600); }, BmpStatus::BadColorTable},
         {"pixels inside the table", {}, at32(10, 14 + 40 + 1000), BmpStatus::BadPixelOffset},
         {"pixels inside the header", {}, at32(10, 20), BmpStatus::BadPixelOffset},
@@ -261,7 +298,8 @@ TEST(BmpDecode, RowsAndPixelDepths) {
     PaletteEntry ramp[256];
     FillColorRamp(ramp);
     const std::vector<uint8_t> bottomUp = Decode(MakeBmp({}), ramp);
-    const std::vector<uint8_t> topDown = Decode(MakeBmp(With([](BmpSpec& s) { s.topDown = true; })), ramp);
+    const std::vector<uint8_t> topDown =
+        Decode(MakeBmp(With([](BmpSpec& s) { s.topDown = true; })), ramp);
     std::vector<uint8_t> want;
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) want.push_back(uint8_t(x + 7 * y));
@@ -366,12 +404,18 @@ TEST_F(PaletteTest, ResourceRule) {
         {"used field past 256", {}, [](std::vector<uint8_t>& v) { Put32(v, 46, 1000); }, 256},
         {"header size below 40", {}, [](std::vector<uint8_t>& v) { Put32(v, 14, 39); }, 0},
         {"table cut after 10 entries", {}, [](std::vector<uint8_t>& v) { v.resize(54 + 42); }, 10},
-        {"header size past the data", {}, [](std::vector<uint8_t>& v) { Put32(v, 14, 0x7FFFFFF0u); }, 0},
+        {"header size past the data",
+         {},
+         [](std::vector<uint8_t>& v) { Put32(v, 14, 0x7FFFFFF0u); },
+         0},
         {"info header cut", {}, [](std::vector<uint8_t>& v) { v.resize(40); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = MakeBmp(With([&](BmpSpec& s) { s = c.spec; s.reserved = 0x77; }));
+        std::vector<uint8_t> bytes = MakeBmp(With([&](BmpSpec& s) {
+            s = c.spec;
+            s.reserved = 0x77;
+        }));
         c.edit(bytes);
         const std::vector<uint8_t> exact(bytes);
         BuildBitmapPalette(exact, nullptr, got);
@@ -380,7 +424,8 @@ TEST_F(PaletteTest, ResourceRule) {
             if (i < c.fromTable)
                 ASSERT_TRUE(Same(got[i], t.r, t.g, t.b)) << "entry " << i;
             else
-                ASSERT_TRUE(Same(got[i], ramp[i].red, ramp[i].green, ramp[i].blue)) << "entry " << i;
+                ASSERT_TRUE(Same(got[i], ramp[i].red, ramp[i].green, ramp[i].blue))
+                    << "entry " << i;
         }
     }
     EXPECT_TRUE(DebugLines().empty());
@@ -392,7 +437,10 @@ TEST_F(PaletteTest, ResourceRule) {
 
 TEST_F(PaletteTest, FileRule) {
     // Table entries swap red and blue and keep the reserved byte as flags.
-    std::vector<uint8_t> bytes = MakeBmp(With([](BmpSpec& s) { s.bitCount = 4; s.reserved = 0x42; }));
+    std::vector<uint8_t> bytes = MakeBmp(With([](BmpSpec& s) {
+        s.bitCount = 4;
+        s.reserved = 0x42;
+    }));
     FillColorRamp(got);
     ApplyFilePalette(bytes, got);
     for (int i = 0; i < 16; ++i) {
@@ -416,7 +464,11 @@ TEST_F(PaletteTest, FileRule) {
     EXPECT_EQ(std::memcmp(got, bytes.data() + 54, 1024), 0);
 
     // 24 bits: no table, but the raw bytes still land in the entries.
-    bytes = MakeBmp(With([](BmpSpec& s) { s.bitCount = 24; s.width = 2; s.height = 1; }));
+    bytes = MakeBmp(With([](BmpSpec& s) {
+        s.bitCount = 24;
+        s.width = 2;
+        s.height = 1;
+    }));
     FillColorRamp(got);
     ApplyFilePalette(bytes, got);
     EXPECT_EQ(std::memcmp(got, bytes.data() + 54, 8), 0);
@@ -466,7 +518,9 @@ std::vector<uint8_t> SmallSheet(uint8_t salt) {
     return MakeBmp(With([&](BmpSpec& s) {
         s.width = 24;
         s.height = 16;
-        s.index = [salt](int x, int y) { return uint8_t(x == 0 && y == 0 ? 9 : 10 + (x + y + salt) % 200); };
+        s.index = [salt](int x, int y) {
+            return uint8_t(x == 0 && y == 0 ? 9 : 10 + (x + y + salt) % 200);
+        };
     }));
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "game/game.h"
 #include "video/blit.h"
 #include "video/catalogue.h"
 #include "video/video.h"
@@ -94,7 +95,12 @@ TEST_F(BlitTest, ClipsByTheSevenSteps) {
         // Safety net: surfaces bound the copy when the clip or the
         // rectangle reaches past them.
         {"clip beyond the screen", {-100, -100, 800, 600}, -10, 470, box, {0, 470, 22, 10, 74, 96}},
-        {"rectangle beyond the sheet", field, 10, 20, {620, 470, 660, 490}, {10, 20, 20, 10, 620, 470}},
+        {"rectangle beyond the sheet",
+         field,
+         10,
+         20,
+         {620, 470, 660, 490},
+         {10, 20, 20, 10, 620, 470}},
         {"rectangle before the sheet", field, 10, 20, {-8, -4, 8, 12}, {18, 24, 8, 12, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -190,10 +196,10 @@ TEST_F(BlitTest, MatchesAPixelByPixelReferenceOverRandomRectanglesAndClips) {
                 if (p != kKey) want[y * kScreenW + x] = p;
             }
         }
-        ASSERT_TRUE(BackBufferIs(want)) << "round " << round << ": clip (" << clip.left << ", "
-                                        << clip.top << ", " << clip.right << ", " << clip.bottom
-                                        << ") rect (" << left << ", " << top << ", " << right
-                                        << ", " << bottom << ") at (" << dx << ", " << dy << ")";
+        ASSERT_TRUE(BackBufferIs(want))
+            << "round " << round << ": clip (" << clip.left << ", " << clip.top << ", "
+            << clip.right << ", " << clip.bottom << ") rect (" << left << ", " << top << ", "
+            << right << ", " << bottom << ") at (" << dx << ", " << dy << ")";
         if (round % 50 == 0) {
             std::memset(g_backBuffer, kBack, sizeof g_backBuffer);
             std::fill(want.begin(), want.end(), kBack);
@@ -264,7 +270,8 @@ TEST_F(BlitTest, CatalogueFillsExactlyItsIds) {
     const std::pair<int, int> twins[] = {{658, 659}, {690, 691}, {600, 604}, {610, 614},
                                          {620, 624}, {200, 245}, {300, 345}, {400, 445}};
     for (auto [a, b] : twins)
-        EXPECT_EQ(std::memcmp(&g_sprites[a], &g_sprites[b], sizeof(SpriteEntry)), 0) << a << "/" << b;
+        EXPECT_EQ(std::memcmp(&g_sprites[a], &g_sprites[b], sizeof(SpriteEntry)), 0)
+            << a << "/" << b;
 
     struct Cover {
         int id, x, y;

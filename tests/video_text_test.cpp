@@ -21,7 +21,9 @@ struct Mark {
     bool operator==(const Mark&) const = default;
 };
 
-void PrintTo(const Mark& m, std::ostream* os) { *os << "(" << m.x << ", " << m.y << ", " << m.id << ")"; }
+void PrintTo(const Mark& m, std::ostream* os) {
+    *os << "(" << m.x << ", " << m.y << ", " << m.id << ")";
+}
 
 class TextTest : public ::testing::Test {
 protected:
@@ -66,15 +68,32 @@ TEST_F(TextTest, DrawTextUsesTheFontMapAndATenPixelAdvance) {
     };
     const Case cases[] = {
         {"HIGH-SCORE", 460,
-         Row({{460, 27}, {470, 28}, {480, 26}, {490, 27}, {510, 38}, {520, 22}, {530, 34},
-              {540, 37}, {550, 24}})},
+         Row({{460, 27},
+              {470, 28},
+              {480, 26},
+              {490, 27},
+              {510, 38},
+              {520, 22},
+              {530, 34},
+              {540, 37},
+              {550, 24}})},
         {"", 100, {}},
         {"AZ09", 0, Row({{0, 20}, {10, 45}, {20, 90}, {30, 99}})},
         {"?!_./+*=c:", 0,
-         Row({{0, 50}, {10, 51}, {20, 52}, {30, 53}, {40, 54}, {50, 55}, {60, 56}, {70, 57},
-              {80, 58}, {90, 59}})},
+         Row({{0, 50},
+              {10, 51},
+              {20, 52},
+              {30, 53},
+              {40, 54},
+              {50, 55},
+              {60, 56},
+              {70, 57},
+              {80, 58},
+              {90, 59}})},
         // Unmapped bytes (other lower case, space, bytes above 127) still advance.
-        {"AbC D\xC1" "E", 100, Row({{100, 20}, {120, 22}, {140, 23}, {160, 24}})},
+        {"AbC D\xC1"
+         "E",
+         100, Row({{100, 20}, {120, 22}, {140, 23}, {160, 24}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -97,14 +116,30 @@ TEST_F(TextTest, DrawNumberRightAlignsAndDropsHighDigits) {
         {0, 0, 1234, {}},
         {0, -3, 1234, {}},
         {0, 12, INT_MAX,
-         Row({{30, 92}, {40, 91}, {50, 94}, {60, 97}, {70, 94}, {80, 98}, {90, 93}, {100, 96},
-              {110, 94}, {120, 97}})},
+         Row({{30, 92},
+              {40, 91},
+              {50, 94},
+              {60, 97},
+              {70, 94},
+              {80, 98},
+              {90, 93},
+              {100, 96},
+              {110, 94},
+              {120, 97}})},
         // Negative values show the digits of their magnitude.
         {70, 6, -1234, Row({{100, 91}, {110, 92}, {120, 93}, {130, 94}})},
         {0, 2, -7, Row({{20, 97}})},
         {0, 10, INT_MIN,
-         Row({{10, 92}, {20, 91}, {30, 94}, {40, 97}, {50, 94}, {60, 98}, {70, 93}, {80, 96},
-              {90, 94}, {100, 98}})},
+         Row({{10, 92},
+              {20, 91},
+              {30, 94},
+              {40, 97},
+              {50, 94},
+              {60, 98},
+              {70, 93},
+              {80, 96},
+              {90, 94},
+              {100, 98}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " in " << c.digits);

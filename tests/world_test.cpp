@@ -24,7 +24,7 @@ TEST(BoardQueries, PixelToTileFloorsNegativeCoordinates) {
     struct Case {
         int32_t px, py, tx, ty;
     };
-    const Case cases[] = {{-32, 0, -2, 0}, {0, 31, 0, 0}, {32, 32, 1, 1},  {-1, -31, -1, -1},
+    const Case cases[] = {{-32, 0, -2, 0},  {0, 31, 0, 0},    {32, 32, 1, 1},    {-1, -31, -1, -1},
                           {-33, 64, -2, 2}, {31, -32, 0, -2}, {607, 415, 18, 12}};
     for (const Case& c : cases) {
         int32_t tx = 99, ty = 99;

@@ -44,8 +44,8 @@ struct NearestCache {
     uint8_t index[1024];
 };
 
-uint8_t CachedNearest(NearestCache& cache, const PaletteEntry (&palette)[256], uint8_t r,
-                      uint8_t g, uint8_t b) {
+uint8_t CachedNearest(NearestCache& cache, const PaletteEntry (&palette)[256], uint8_t r, uint8_t g,
+                      uint8_t b) {
     const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     const uint32_t slot = (rgb * 2654435761u) >> 22;
     const uint32_t tagged = rgb | 0x80000000u;
@@ -66,8 +66,7 @@ BmpStatus ParseBmp(std::span<const uint8_t> file, BmpImage& out) {
     if (d[0] != 'B' || d[1] != 'M') return BmpStatus::BadMagic;
     const uint32_t pixelOffset = Read32(d + 10);
     const uint32_t headerSize = Read32(d + 14);
-    if (headerSize != 40 && headerSize != 108 && headerSize != 124)
-        return BmpStatus::BadHeaderSize;
+    if (headerSize != 40 && headerSize != 108 && headerSize != 124) return BmpStatus::BadHeaderSize;
     if (size < kFileHeader + headerSize) return BmpStatus::TooShort;
 
     const uint8_t* h = d + kFileHeader;

@@ -10,10 +10,10 @@
 
 enum class BmpStatus : int32_t {
     Ok = 0,
-    TooShort,        // not even the headers fit
-    BadMagic,        // no "BM"
-    BadHeaderSize,   // info header is not 40, 108 or 124 bytes
-    BadDimensions,   // zero, negative width, or beyond 640 x 480
+    TooShort,       // not even the headers fit
+    BadMagic,       // no "BM"
+    BadHeaderSize,  // info header is not 40, 108 or 124 bytes
+    BadDimensions,  // zero, negative width, or beyond 640 x 480
     BadPlanes,
     BadBitCount,     // not 1, 4, 8, 24 or 32
     Compressed,      // RLE, JPEG, PNG, or bit fields where they do not apply

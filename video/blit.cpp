@@ -57,7 +57,9 @@ inline void WordsRow(uint8_t* d, const uint8_t* s, int32_t w, uint8_t key, uint6
 }
 
 #if defined(__SSE2__)
-inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 inline __m128i Blend16(__m128i sv, __m128i dv, __m128i keys) {
@@ -113,8 +115,10 @@ void Sse2HalfRows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t 
 template <int N>
 void Sse2Rows(uint8_t* d, int32_t dp, const uint8_t* s, int32_t sp, int32_t w, int32_t h,
               __m128i keys) {
-    if (w % 16) Sse2Rows<N, true>(d, dp, s, sp, w, h, keys);
-    else Sse2Rows<N, false>(d, dp, s, sp, w, h, keys);
+    if (w % 16)
+        Sse2Rows<N, true>(d, dp, s, sp, w, h, keys);
+    else
+        Sse2Rows<N, false>(d, dp, s, sp, w, h, keys);
 }
 #endif
 
@@ -134,13 +138,13 @@ inline bool FitAxis(int64_t& dst, int64_t& src, int64_t& len, int64_t dstLimit, 
 
 }  // namespace
 
-void KeyedCopyPlain(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                    int32_t w, int32_t h, uint8_t key) {
+void KeyedCopyPlain(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w,
+                    int32_t h, uint8_t key) {
     for (int32_t y = 0; y < h; ++y) PlainRow(dst + y * dstPitch, src + y * srcPitch, w, key);
 }
 
-void KeyedCopyWords(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                    int32_t w, int32_t h, uint8_t key) {
+void KeyedCopyWords(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w,
+                    int32_t h, uint8_t key) {
     const uint64_t keys = key * 0x0101010101010101ull;
     for (int32_t y = 0; y < h; ++y) WordsRow(dst + y * dstPitch, src + y * srcPitch, w, key, keys);
 }
@@ -170,9 +174,11 @@ void KeyedCopySse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t s
 #if defined(__x86_64__) && defined(__GNUC__)
 // One masked load, compare and masked store per 64 bytes: key pixels are
 // never written, so the target is not even read.
-__attribute__((target("avx512bw,avx512vl,bmi2"))) void KeyedCopyAvx512(
-    uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
-    uint8_t key) {
+__attribute__((target("avx512bw,avx512vl,bmi2"))) void KeyedCopyAvx512(uint8_t* dst,
+                                                                       int32_t dstPitch,
+                                                                       const uint8_t* src,
+                                                                       int32_t srcPitch, int32_t w,
+                                                                       int32_t h, uint8_t key) {
     if (w <= 0) return;
     const __m512i keys = _mm512_set1_epi8(char(key));
     if (w <= 32) {
@@ -190,8 +196,9 @@ __attribute__((target("avx512bw,avx512vl,bmi2"))) void KeyedCopyAvx512(
             for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
                 const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
                 const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                                    _mm256_mask_blend_epi8(_mm256_cmpneq_epi8_mask(v, keys256), dv, v));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(dst),
+                    _mm256_mask_blend_epi8(_mm256_cmpneq_epi8_mask(v, keys256), dv, v));
             }
             return;
         }
@@ -238,15 +245,16 @@ bool KeyedCopyAvx512Usable() {
 
 namespace {
 
-using KeyedCopyForm = void (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t);
+using KeyedCopyForm = void (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t,
+                               uint8_t);
 
 void KeyedCopyFirst(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t);
 
 // The form this processor runs best, chosen at the first copy.
 KeyedCopyForm g_keyedCopy = KeyedCopyFirst;
 
-void KeyedCopyFirst(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                    int32_t w, int32_t h, uint8_t key) {
+void KeyedCopyFirst(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t w,
+                    int32_t h, uint8_t key) {
 #if defined(__x86_64__) && defined(__GNUC__)
     g_keyedCopy = KeyedCopyAvx512Usable() ? KeyedCopyAvx512 : KeyedCopySse2;
 #elif defined(__SSE2__)
@@ -264,8 +272,8 @@ void KeyedCopy(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPi
     g_keyedCopy(dst, dstPitch, src, srcPitch, w, h, key);
 }
 
-bool ClipCopy(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right, int32_t bottom,
-              ClippedCopy& out) {
+bool ClipCopy(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,
+              int32_t bottom, ClippedCopy& out) {
     // 64-bit so that no coordinate a caller passes can overflow.
     int64_t dx = destX, dy = destY, l = left, t = top, r = right, b = bottom;
     const int64_t cl = g_clipRect.left, ct = g_clipRect.top;
@@ -301,8 +309,8 @@ void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_
     ClippedCopy c;
     if (!ClipCopy(destX, destY, left, top, right, bottom, c)) return;
     ++g_pictureVersion;
-    KeyedCopy(g_backBuffer + c.destY * kScreenW + c.destX, kScreenW, g_sheet + c.top * kScreenW + c.left,
-              kScreenW, c.width, c.height, g_colorKey);
+    KeyedCopy(g_backBuffer + c.destY * kScreenW + c.destX, kScreenW,
+              g_sheet + c.top * kScreenW + c.left, kScreenW, c.width, c.height, g_colorKey);
 }
 
 void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {

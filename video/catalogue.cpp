@@ -1,10 +1,8 @@
 #include "video/catalogue.h"
 
-#include "audio/sound.h"
 #include "video/video.h"
 
-void DefineAssets() {
-    DefineSounds();
+void DefineSprites() {
     for (const SpriteDef& d : kCatalogue)
         DefineSprite(d.id, d.cellX, d.cellY, d.cellW, d.cellH, d.hotX, d.hotY);
 }

@@ -1,5 +1,5 @@
 // The sprite catalogue: every sprite id with its sheet cell (8-pixel units),
-// size in cells and hotspot in pixels. DefineAssets turns it into the sprite
+// size in cells and hotspot in pixels. DefineSprites turns it into the sprite
 // table; the art generator paints the sheet after the same list.
 #pragma once
 
@@ -171,6 +171,5 @@ constexpr std::array<SpriteDef, kCatalogueSize> Build() {
 
 inline constexpr std::array<SpriteDef, kCatalogueSize> kCatalogue = catalogue_detail::Build();
 
-// The sound slots, then one DefineSprite per catalogue entry. Called once at
-// start-up, after InitVideo.
-void DefineAssets();
+// One DefineSprite per catalogue entry.
+void DefineSprites();

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/system.h"
 #include "resources/resources.h"
-#include "shell/system.h"
 #include "video/bitmap.h"
 
 namespace {

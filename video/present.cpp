@@ -11,8 +11,8 @@ namespace {
 
 void BuildTable(const PaletteEntry* palette, uint32_t (&lut)[256]) {
     for (int i = 0; i < 256; ++i)
-        lut[i] = (uint32_t{palette[i].red} << 16) | (uint32_t{palette[i].green} << 8) |
-                 palette[i].blue;
+        lut[i] =
+            (uint32_t{palette[i].red} << 16) | (uint32_t{palette[i].green} << 8) | palette[i].blue;
 }
 
 inline void Put(uint8_t* d, uint32_t p) { std::memcpy(d, &p, 4); }
@@ -40,9 +40,11 @@ void PortableRows(const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h, co
 #if defined(__x86_64__) && defined(__GNUC__)
 // 64 pixels at a time: each colour channel is a 256-byte table looked up
 // with byte permutes, then the channels are interleaved into pixels.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VbmiRows(
-    const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h, const uint32_t* lut, uint8_t* dst,
-    int32_t dstStride) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VbmiRows(const uint8_t* src,
+                                                                     int32_t srcPitch, int32_t w,
+                                                                     int32_t h, const uint32_t* lut,
+                                                                     uint8_t* dst,
+                                                                     int32_t dstStride) {
     alignas(64) uint8_t channel[3][256];
     for (int i = 0; i < 256; ++i) {
         channel[0][i] = uint8_t(lut[i]);
@@ -56,7 +58,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VbmiRows(
     // in the order that makes their results come out in pixel order.
     alignas(64) uint8_t order[64];
     for (int lane = 0; lane < 4; ++lane)
-        for (int j = 0; j < 16; ++j) order[16 * lane + j] = uint8_t(16 * (j / 4) + 4 * lane + j % 4);
+        for (int j = 0; j < 16; ++j)
+            order[16 * lane + j] = uint8_t(16 * (j / 4) + 4 * lane + j % 4);
     const __m512i perm = _mm512_load_si512(order);
     const __m512i zero = _mm512_setzero_si512();
     for (int32_t y = 0; y < h; ++y) {
@@ -64,12 +67,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VbmiRows(
         uint8_t* d = dst + static_cast<intptr_t>(y) * dstStride;
         int32_t x = 0;
         for (; x + 64 <= w; x += 64) {
-            const __m512i idx = _mm512_maskz_permutexvar_epi8(~0ull, perm, _mm512_loadu_si512(s + x));
+            const __m512i idx =
+                _mm512_maskz_permutexvar_epi8(~0ull, perm, _mm512_loadu_si512(s + x));
             const __mmask64 high = _mm512_movepi8_mask(idx);
             __m512i ch[3];
             for (int c = 0; c < 3; ++c)
-                ch[c] = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t[c][0], idx, t[c][1]),
-                                               _mm512_permutex2var_epi8(t[c][2], idx, t[c][3]));
+                ch[c] =
+                    _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t[c][0], idx, t[c][1]),
+                                           _mm512_permutex2var_epi8(t[c][2], idx, t[c][3]));
             const __m512i bgLo = _mm512_unpacklo_epi8(ch[0], ch[1]);
             const __m512i bgHi = _mm512_unpackhi_epi8(ch[0], ch[1]);
             const __m512i rLo = _mm512_unpacklo_epi8(ch[2], zero);

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "platform/system.h"
 #include "resources/resources.h"
-#include "shell/system.h"
 #include "video/bitmap.h"
 #include "video/video.h"
 

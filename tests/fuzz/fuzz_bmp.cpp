@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/system_headless.h"
+#include "headless/system_headless.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "video/bitmap.h"
 #include "video/video.h"

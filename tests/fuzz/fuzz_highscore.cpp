@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "shell/system_headless.h"
+#include "headless/system_headless.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/system_headless.h"
+#include "headless/system_headless.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "video/bitmap.h"
 #include "video/video.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "headless/input_headless.h"
 #include "input/buttons.h"
-#include "input/input.h"
-#include "input/input_headless.h"
+#include "platform/input.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -15,8 +15,8 @@ namespace {
 constexpr struct {
     const char* name;
     int button;
-} kNames[] = {{"Left", Left}, {"Up", Up}, {"Right", Right}, {"Down", Down},
-              {"A", ButtonA}, {"B", ButtonB}, {"C", ButtonC}, {"Start", Start}};
+} kNames[] = {{"Left", Left}, {"Up", Up},     {"Right", Right}, {"Down", Down},
+              {"A", ButtonA}, {"B", ButtonB}, {"C", ButtonC},   {"Start", Start}};
 
 std::string Write(const std::vector<ScriptStep>& steps) {
     std::string out;

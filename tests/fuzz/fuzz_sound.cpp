@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "audio/playback.h"
 #include "audio/sound.h"
-#include "shell/system_headless.h"
+#include "headless/system_headless.h"
+#include "platform/playback.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

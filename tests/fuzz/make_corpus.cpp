@@ -68,7 +68,8 @@ Bytes MakeBmp(const BmpShape& s) {
         b.push_back(0);
     }
     for (uint32_t y = 0; y < rows; ++y)
-        for (uint32_t x = 0; x < stride; ++x) b.push_back(uint8_t((x * 7 + y * 13) ^ (x == y ? 0xFF : 0)));
+        for (uint32_t x = 0; x < stride; ++x)
+            b.push_back(uint8_t((x * 7 + y * 13) ^ (x == y ? 0xFF : 0)));
     return b;
 }
 
@@ -102,8 +103,8 @@ Bytes MakeMidi() {
     auto be32 = [](Bytes& b, uint32_t v) {
         for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
     };
-    const Bytes track = {0x00, 0xC0, 0x0B, 0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00,
-                         0x00, 0x90, 0x40, 0x64, 0x30, 0x80, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes track = {0x00, 0xC0, 0x0B, 0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00, 0x00,
+                         0x90, 0x40, 0x64, 0x30, 0x80, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
     Bytes b = {'M', 'T', 'h', 'd'};
     be32(b, 6);
     b.insert(b.end(), {0x00, 0x00, 0x00, 0x01, 0x00, 0x60});
@@ -165,10 +166,17 @@ int main(int argc, char** argv) {
         const char* name;
         const char* text;
     } scores[] = {
-        {"zero", "0"},          {"plain", "12345"},        {"negative", "-7"},
-        {"trailing", "  42abc"}, {"max", "2147483647"},     {"min", "-2147483648"},
-        {"beyond", "2147483648"}, {"empty", ""},           {"garbage", "junk"},
-        {"plus-line", "+5\n"},   {"leading-zeros", "000000000000000000009"},
+        {"zero", "0"},
+        {"plain", "12345"},
+        {"negative", "-7"},
+        {"trailing", "  42abc"},
+        {"max", "2147483647"},
+        {"min", "-2147483648"},
+        {"beyond", "2147483648"},
+        {"empty", ""},
+        {"garbage", "junk"},
+        {"plus-line", "+5\n"},
+        {"leading-zeros", "000000000000000000009"},
     };
     for (const auto& s : scores) WriteText(root / "highscore", s.name, s.text);
 

@@ -20,7 +20,8 @@ int RunFile(const std::filesystem::path& path) {
         return 1;
     }
     // A heap copy of exactly the file's size, as the fuzzer hands it over.
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
     std::vector<uint8_t> exact(bytes.begin(), bytes.end());
     exact.shrink_to_fit();
     static const uint8_t kNothing = 0;

@@ -1,0 +1,73 @@
+// Process entry of the desktop program: start-up in its fixed order, then
+// the frame loop until the window is destroyed.
+#include <SDL.h>
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "desktop/idle_inhibit.h"
+#include "desktop/strings.h"
+#include "desktop/window_gtk.h"
+#include "game/game.h"
+#include "game/random.h"
+#include "game/world.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/playback.h"
+#include "platform/system.h"
+#include "video/catalogue.h"
+
+char g_title[100];
+char g_windowClass[100];
+uint32_t g_frameStart;
+
+namespace {
+
+constexpr int32_t kFrameBudgetMs = 14;
+
+// One pass handles one batch of waiting events, or ticks; never both.
+int FrameLoop() {
+    for (;;) {
+        if (g_bQuitPosted) return 0;
+        // A menu or the about box is open: like the window system's own
+        // modal loop, it holds the program until it closes.
+        if (ShellIsModal()) {
+            g_main_context_iteration(nullptr, TRUE);
+            continue;
+        }
+        if (g_main_context_pending(nullptr)) {
+            g_main_context_iteration(nullptr, FALSE);
+            continue;
+        }
+        g_frameStart = ClockMs();
+        if (g_bActive) GameTick();
+        UpdateIdleInhibit();
+        const int32_t wait = static_cast<int32_t>(g_frameStart - ClockMs() + kFrameBudgetMs);
+        if (wait >= 0 && wait <= kFrameBudgetMs) SleepMs(wait);
+        PresentFrame();
+    }
+}
+
+}  // namespace
+
+int main() {
+    LoadStringEntry(kStringTitle, g_title, sizeof g_title);
+    LoadStringEntry(kStringWindowClass, g_windowClass, sizeof g_windowClass);
+    // SIGINT and SIGTERM keep ending the process; SDL would turn them into
+    // events that nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+    if (!gtk_init_check(nullptr, nullptr)) {
+        DebugOutput("torvalune: no display to open a window on");
+        return 0;
+    }
+    RegisterWindowClass(g_windowClass);
+    if (!CreateMainWindow(g_title)) return 0;
+    if (!InitAudio()) return 0;
+    InitInput();
+    if (!InitVideo()) return 0;
+    Srand(static_cast<uint32_t>(std::time(nullptr)));
+    DefineAssets();
+    return FrameLoop();
+}

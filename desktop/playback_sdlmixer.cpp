@@ -1,0 +1,344 @@
+// Desktop audio on SDL2_mixer: effects are chunks mixed on many channels;
+// the tunes are rendered by FluidSynth with a General MIDI soundfont into
+// the mixer's music stream (Mix_HookMusic). FluidSynth is driven directly
+// rather than through Mix_Music because SDL_mixer's MIDI decoder cannot
+// rewind, and a new request for the tune must start it from the top.
+// Every file is read when its slot is defined; play requests touch no file.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/sound.h"
+#include "platform/playback.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBufferFrames = 1024;
+// Enough that overlapping requests, even of one slot, all sound; a request
+// finding every channel busy is dropped rather than cutting another sound.
+constexpr int kMixChannels = 32;
+constexpr size_t kPathMax = 4096;
+// The synth's level: the tune peaks below full scale with the louder GM
+// soundfonts (FluidR3) and sits well under the effects with TimGM6mb.
+constexpr double kTuneGain = 0.45;
+
+// The start-up and load steps' messages, each at its nearest SDL step.
+constexpr char kSubsystemFailed[] = "COMの初期化に失敗";
+constexpr char kDeviceFailed[] = "パフォーマンスの作成に失敗";
+constexpr char kChannelsFailed[] = "パフォーマンスの初期化に失敗";
+constexpr char kFormatFailed[] = "デフォルト・オーディオパスの取得に失敗";
+constexpr char kWorkingDirFailed[] =
+    "ローダーの初期化（検索パスをカレント・ディレクトリに設定）に失敗";
+constexpr char kSearchDirFailed[] = "ローダーに検索パスを設定に失敗";
+constexpr char kLoadFailed[] = "セグメント作成（ファイルをロード）に失敗";
+constexpr char kLengthFailed[] = "セグメントの長さを取得に失敗";
+constexpr char kMidiFailed[] = "スタンダードMIDIファイルの場合は、パラメータを設定するに失敗";
+constexpr char kSynthFailed[] = "バンドのダウンロードに失敗";
+
+// Where Debian and the other common distributions put GM soundfonts.
+constexpr const char* kSoundfontPaths[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2",        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",          "/usr/share/sounds/sf3/default-GM.sf3",
+    "/usr/share/sounds/sf3/MuseScore_General.sf3", "/usr/share/soundfonts/default.sf2",
+    "/usr/share/soundfonts/FluidR3_GM.sf2",        "/usr/share/soundfonts/default.sf3",
+    "/usr/local/share/soundfonts/default.sf2",
+};
+
+// A slot's loaded sound; SoundSlot::segment points here.
+struct Loaded {
+    Mix_Chunk* chunk;
+    fluid_player_t* player;  // a tune, playing from midiImage
+    void* midiImage;
+};
+
+Loaded g_loaded[kSoundSlots];
+bool g_subsystemUp = false;
+bool g_deviceUp = false;
+char g_searchDir[kPathMax];
+
+// The tune renderer. The lock keeps a play or stop request from landing in
+// the middle of a rendered buffer.
+fluid_settings_t* g_settings = nullptr;
+fluid_synth_t* g_synth = nullptr;
+SDL_SpinLock g_tuneLock = 0;
+fluid_player_t* g_currentTune = nullptr;  // the one tune stream, or none
+bool g_tuneRendering = false;
+float g_tuneBuffer[2 * kBufferFrames];
+std::atomic<bool> g_muted{false};
+
+void Fail(const char* text) { ShowMessageBox(text, "Error"); }
+
+bool Readable(const char* path) { return access(path, R_OK) == 0; }
+
+// Renders the current tune into the music part of the mix (which the mixer
+// has cleared), without dither so silence stays digital silence.
+void SDLCALL RenderTune(void*, Uint8* stream, int len) {
+    SDL_AtomicLock(&g_tuneLock);
+    if (g_tuneRendering) {
+        Sint16* out = reinterpret_cast<Sint16*>(stream);
+        int frames = len / 4;
+        while (frames > 0) {
+            const int n = frames < kBufferFrames ? frames : kBufferFrames;
+            fluid_synth_write_float(g_synth, n, g_tuneBuffer, 0, 2, g_tuneBuffer, 1, 2);
+            for (int i = 0; i < 2 * n; ++i) {
+                float v = g_tuneBuffer[i] * 32767.0f;
+                v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+                out[i] = static_cast<Sint16>(v < 0 ? v - 0.5f : v + 0.5f);
+            }
+            out += 2 * n;
+            frames -= n;
+        }
+    }
+    SDL_AtomicUnlock(&g_tuneLock);
+}
+
+// The master volume, applied to the finished mix so that nothing rings on
+// (not even the synth's reverb) while muted; everything keeps running.
+void SDLCALL MasterVolume(int, void* stream, int len, void*) {
+    if (g_muted.load(std::memory_order_relaxed)) std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+// Loads the first soundfont that works from SDL_SOUNDFONTS (':' or ';'
+// separated) or, when it is not set, from the standard places.
+bool LoadSoundfont(const char* user) {
+    if (user && *user) {
+        char path[kPathMax];
+        while (*user) {
+            const size_t n = std::strcspn(user, ":;");
+            if (n > 0 && n < sizeof path) {
+                std::memcpy(path, user, n);
+                path[n] = '\0';
+                if (Readable(path) && fluid_synth_sfload(g_synth, path, 1) != FLUID_FAILED)
+                    return true;
+            }
+            user += n;
+            if (*user) ++user;
+        }
+        return false;
+    }
+    for (const char* path : kSoundfontPaths)
+        if (Readable(path) && fluid_synth_sfload(g_synth, path, 1) != FLUID_FAILED) return true;
+    return false;
+}
+
+// Without a synthesiser or soundfont the tunes stay silent; said once.
+void StartSynth() {
+    const char* user = std::getenv("SDL_SOUNDFONTS");
+    g_settings = new_fluid_settings();
+    if (g_settings) {
+        fluid_settings_setnum(g_settings, "synth.sample-rate", kRate);
+        fluid_settings_setnum(g_settings, "synth.gain", kTuneGain);
+        // Each play request resets the synth itself; a reset at the loop
+        // point would cut the ringing notes there.
+        fluid_settings_setint(g_settings, "player.reset-synth", 0);
+        g_synth = new_fluid_synth(g_settings);
+    }
+    if (!g_synth) {
+        DebugOutput("audio: FluidSynth could not start; the tunes stay silent\n");
+    } else if (!LoadSoundfont(user)) {
+        DebugOutput(
+            user && *user
+                ? "audio: no soundfont in SDL_SOUNDFONTS can be loaded; the tunes stay silent\n"
+                : "audio: no General MIDI soundfont found (install timgm6mb-soundfont or "
+                  "set SDL_SOUNDFONTS); the tunes stay silent\n");
+        delete_fluid_synth(g_synth);
+        g_synth = nullptr;
+    }
+    if (g_synth) Mix_HookMusic(RenderTune, nullptr);
+}
+
+void StopSynth() {
+    Mix_HookMusic(nullptr, nullptr);  // the audio thread no longer renders
+    if (g_synth) delete_fluid_synth(g_synth);
+    if (g_settings) delete_fluid_settings(g_settings);
+    g_synth = nullptr;
+    g_settings = nullptr;
+    g_currentTune = nullptr;
+    g_tuneRendering = false;
+}
+
+void StopTuneLocked() {
+    if (g_currentTune) fluid_player_stop(g_currentTune);
+    g_currentTune = nullptr;
+    g_tuneRendering = false;
+}
+
+Loaded* LoadedOf(const SoundSlot& sound) { return static_cast<Loaded*>(sound.segment); }
+
+bool LoadWave(const char* path, Loaded& l) {
+    // The stream stays ours: SDL_mixer 2.6 does not close it on every
+    // failure it has, so a short or unknown file would leak it.
+    SDL_RWops* src = SDL_RWFromFile(path, "rb");
+    l.chunk = src ? Mix_LoadWAV_RW(src, 0) : nullptr;
+    if (src) SDL_RWclose(src);
+    if (!l.chunk) {
+        Fail(kLoadFailed);
+        return false;
+    }
+    if (l.chunk->alen == 0) {
+        Fail(kLengthFailed);  // loading goes on: an empty sound plays as silence
+        return false;
+    }
+    return true;
+}
+
+bool LoadMidi(const char* path, Loaded& l) {
+    size_t size = 0;
+    l.midiImage = SDL_LoadFile(path, &size);
+    if (!l.midiImage) {
+        Fail(kLoadFailed);
+        return false;
+    }
+    if (size < 14 || std::memcmp(l.midiImage, "MThd", 4) != 0) {
+        Fail(kMidiFailed);
+        return false;
+    }
+    if (!g_synth) return false;  // said once at start-up
+    l.player = new_fluid_player(g_synth);
+    if (!l.player || fluid_player_add_mem(l.player, l.midiImage, size) != FLUID_OK) {
+        Fail(kSynthFailed);
+        if (l.player) delete_fluid_player(l.player);
+        l.player = nullptr;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool InitAudio() {
+    ClearSoundTable();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Fail(kSubsystemFailed);
+        return false;
+    }
+    g_subsystemUp = true;
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kBufferFrames, nullptr, 0) != 0) {
+        Fail(kDeviceFailed);
+        return false;
+    }
+    g_deviceUp = true;
+    if (Mix_AllocateChannels(kMixChannels) != kMixChannels) {
+        Fail(kChannelsFailed);
+        return false;
+    }
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) {
+        Fail(kFormatFailed);
+        return false;
+    }
+    g_muted = false;
+    Mix_MasterVolume(MIX_MAX_VOLUME);
+    Mix_RegisterEffect(MIX_CHANNEL_POST, MasterVolume, nullptr, nullptr);
+    StartSynth();
+    // Files are found relative to the working directory at start-up.
+    if (!getcwd(g_searchDir, sizeof g_searchDir)) {
+        Fail(kWorkingDirFailed);
+        return false;
+    }
+    if (access(g_searchDir, R_OK | X_OK) != 0) {
+        Fail(kSearchDirFailed);
+        return false;
+    }
+    return true;
+}
+
+bool AudioIsUp() { return g_deviceUp; }
+
+void ReleaseAudio() {
+    if (g_deviceUp) {
+        Mix_HaltChannel(-1);
+        SDL_AtomicLock(&g_tuneLock);
+        StopTuneLocked();
+        SDL_AtomicUnlock(&g_tuneLock);
+        Mix_HookMusic(nullptr, nullptr);
+    }
+    ReleaseSoundTable();
+    if (g_deviceUp) {
+        StopSynth();
+        Mix_UnregisterAllEffects(MIX_CHANNEL_POST);
+        Mix_CloseAudio();
+        g_deviceUp = false;
+    }
+    g_searchDir[0] = '\0';
+    if (g_subsystemUp) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_subsystemUp = false;
+    }
+}
+
+void MuteAudio() {
+    if (g_deviceUp) g_muted = true;
+}
+
+void UnmuteAudio() {
+    if (g_deviceUp) g_muted = false;
+}
+
+bool SoundSlotLoad(int32_t slot, SoundSlot& sound) {
+    if (!g_deviceUp || slot < 0 || slot >= kSoundSlots || !g_searchDir[0]) return false;
+    char path[2 * kPathMax];
+    std::snprintf(path, sizeof path, "%s/%s", g_searchDir, sound.fileName);
+    Loaded& l = g_loaded[slot];
+    l = Loaded{};
+    sound.segment = &l;
+    return sound.isMidi ? LoadMidi(path, l) : LoadWave(path, l);
+}
+
+void SoundSlotPlay(int32_t, SoundSlot& sound) {
+    Loaded* l = LoadedOf(sound);
+    if (!g_deviceUp || !l) return;
+    if (l->chunk) {
+        Mix_PlayChannel(-1, l->chunk, 0);
+    } else if (l->player) {
+        // The one tune stream: a request replaces what plays and starts
+        // from the top, on a synth cleared of the last tune's tails.
+        SDL_AtomicLock(&g_tuneLock);
+        StopTuneLocked();
+        fluid_synth_system_reset(g_synth);
+        fluid_player_set_loop(l->player, sound.looping ? -1 : 1);
+        fluid_player_seek(l->player, 0);
+        fluid_player_play(l->player);
+        g_currentTune = l->player;
+        g_tuneRendering = true;
+        SDL_AtomicUnlock(&g_tuneLock);
+    }
+}
+
+void SoundSlotStop(int32_t, SoundSlot& sound) {
+    Loaded* l = LoadedOf(sound);
+    if (!g_deviceUp || !l) return;
+    if (l->chunk) {
+        for (int ch = 0; ch < kMixChannels; ++ch)
+            if (Mix_GetChunk(ch) == l->chunk && Mix_Playing(ch)) Mix_HaltChannel(ch);
+    }
+    if (l->player) {
+        SDL_AtomicLock(&g_tuneLock);
+        if (g_currentTune == l->player) StopTuneLocked();  // silent from the next buffer
+        SDL_AtomicUnlock(&g_tuneLock);
+    }
+}
+
+void SoundSlotUnload(int32_t, SoundSlot& sound) {
+    Loaded* l = LoadedOf(sound);
+    if (!l) return;
+    if (l->chunk) Mix_FreeChunk(l->chunk);  // halts its channels first
+    if (l->player) {
+        SDL_AtomicLock(&g_tuneLock);
+        if (g_currentTune == l->player) StopTuneLocked();
+        SDL_AtomicUnlock(&g_tuneLock);
+        delete_fluid_player(l->player);
+    }
+    SDL_free(l->midiImage);
+    *l = Loaded{};
+    sound.segment = nullptr;
+}

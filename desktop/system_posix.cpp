@@ -1,0 +1,53 @@
+// Clock, sleep and the debug channel of the desktop program.
+#include <sched.h>
+#include <sys/prctl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/system.h"
+
+uint32_t ClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Wraps like a 32-bit millisecond counter.
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+namespace {
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// How early the kernel sleep ends, leaving the last stretch to a yield loop:
+// a wake-up often comes a tenth of a millisecond late, which would slow the
+// game's pace by a measurable fraction.
+constexpr int64_t kSpinNs = 300000;
+
+}  // namespace
+
+void SleepMs(int32_t ms) {
+    // Without the kernel's default 50 us of timer slack on every wake-up.
+    static const bool kPreciseWakeups = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)kPreciseWakeups;
+    if (ms <= 0) return;
+    const int64_t deadline = MonotonicNs() + static_cast<int64_t>(ms) * 1000000;
+    const int64_t wake = deadline - kSpinNs;
+    timespec until{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
+    // Resume after a signal for the rest of the wait.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    while (MonotonicNs() < deadline) sched_yield();
+}
+
+void DebugOutput(const char* line) {
+    std::fputs(line, stderr);
+    const size_t n = std::strlen(line);
+    if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);
+}

@@ -1,0 +1,351 @@
+// The main window: its creation, its menu and the handling of its events
+// (destruction, activation, keys, menu commands, mouse moves).
+#include "desktop/window_gtk.h"
+
+#include <cstdint>
+#include <span>
+
+#include "desktop/keyboard_gtk.h"
+#include "game/world.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/playback.h"
+#include "video/video.h"
+
+// The embedded GResource bundle (menu.ui and the icons), generated at build
+// time.
+std::span<const uint8_t> DesktopResources();
+
+GtkWidget* g_hWnd = nullptr;
+bool g_bQuitPosted = false;
+
+namespace {
+
+constexpr int kCommandAbout = 104;
+constexpr int kCommandExit = 105;
+constexpr int kCommandScreenMode = 32771;
+
+constexpr const char* kResourcePath = "/torvalune/";
+
+GtkWidget* g_layout = nullptr;   // vertical box: menu bar (windowed), picture
+GtkWidget* g_overlay = nullptr;  // holds g_layout; the menu bar in full screen
+GtkWidget* g_menuBar = nullptr;
+GtkWidget* g_picture = nullptr;
+GtkWidget* g_subMenus[3] = {};
+bool g_bMenuAttached = true;
+bool g_bMenuInOverlay = false;
+bool g_bMinimised = false;
+int g_platformCursorCount = 0;
+
+GdkPixbuf* LoadIcon(const char* name) {
+    char path[64];
+    g_snprintf(path, sizeof path, "%s%s", kResourcePath, name);
+    return gdk_pixbuf_new_from_resource(path, nullptr);
+}
+
+void Deactivate() {
+    g_bActive = 0;
+    MuteAudio();
+    // The key releases now go elsewhere; nothing may stay held.
+    ClearKeyboard();
+}
+
+void Activate() {
+    g_bActive = 1;
+    UnmuteAudio();
+}
+
+void OnCommand(int id) {
+    switch (id) {
+        case kCommandAbout: ShowAboutBox(); break;
+        case kCommandExit: gtk_widget_destroy(g_hWnd); break;
+        case kCommandScreenMode:
+            if (!ToggleScreenMode()) gtk_widget_destroy(g_hWnd);
+            break;
+        default: break;
+    }
+}
+
+void OnCommandExit(GtkMenuItem*, gpointer) { OnCommand(kCommandExit); }
+void OnCommandAbout(GtkMenuItem*, gpointer) { OnCommand(kCommandAbout); }
+void OnCommandScreenMode(GtkMenuItem*, gpointer) { OnCommand(kCommandScreenMode); }
+// The open menu takes the keyboard, so the game would never see releases.
+void OnMenuShown(GtkWidget*, gpointer) { ClearKeyboard(); }
+
+void OnDestroy(GtkWidget*, gpointer) {
+    g_bQuitPosted = true;
+    ReleaseVideo();
+    ReleaseInput();
+    ReleaseAudio();
+    g_hWnd = nullptr;
+    g_picture = nullptr;
+    g_menuBar = nullptr;
+    g_layout = nullptr;
+    g_overlay = nullptr;
+    for (GtkWidget*& m : g_subMenus) m = nullptr;
+}
+
+// Alt combinations, Alt itself and F10 belong to the menu bar, as system
+// keys do; every other key is the game's.
+bool IsMenuKey(const GdkEventKey* e) {
+    if (e->state & GDK_MOD1_MASK) return true;
+    switch (e->keyval) {
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Alt_R:
+        case GDK_KEY_Meta_L:
+        case GDK_KEY_Meta_R:
+        case GDK_KEY_F10: return true;
+        default: return false;
+    }
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
+    KeyboardEvent(e->keyval, true);
+    if (IsMenuKey(e)) return FALSE;
+    // A request like the close box's, handled on a later pass.
+    if (e->keyval == GDK_KEY_Escape) gtk_window_close(GTK_WINDOW(g_hWnd));
+    return TRUE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* e, gpointer) {
+    KeyboardEvent(e->keyval, false);
+    return IsMenuKey(e) ? FALSE : TRUE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+    Deactivate();
+    return FALSE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer) {
+    if (!g_bMinimised) Activate();
+    return FALSE;
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer) {
+    if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+        g_bMinimised = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        if (g_bMinimised) Deactivate();
+        // The focus may have come back before the window was restored.
+        else if (gtk_window_is_active(GTK_WINDOW(g_hWnd)))
+            Activate();
+    }
+    return FALSE;
+}
+
+gboolean OnPictureMotion(GtkWidget*, GdkEventMotion* e, gpointer) {
+    AutoHideMenu(PictureRowAt(e->y));
+    return FALSE;
+}
+
+// Full screen: a covered menu bar lies over the picture's top rows and takes
+// the pointer there; entering it counts as a move too, since a pointer that
+// jumps onto it may bring no motion event.
+void MenuBarPointer(GtkWidget* bar, double barX, double barY) {
+    int x = 0, y = 0;
+    if (g_picture && gtk_widget_translate_coordinates(bar, g_picture, static_cast<int>(barX),
+                                                      static_cast<int>(barY), &x, &y))
+        AutoHideMenu(PictureRowAt(y));
+}
+
+gboolean OnMenuBarMotion(GtkWidget* bar, GdkEventMotion* e, gpointer) {
+    MenuBarPointer(bar, e->x, e->y);
+    return FALSE;
+}
+
+gboolean OnMenuBarEnter(GtkWidget* bar, GdkEventCrossing* e, gpointer) {
+    MenuBarPointer(bar, e->x, e->y);
+    return FALSE;
+}
+
+// Full screen: the menu bar lies over the top of the picture, as wide as it.
+gboolean OnOverlayChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* out, gpointer) {
+    if (child != g_menuBar || !g_picture) return FALSE;
+    GtkAllocation area;
+    gtk_widget_get_allocation(g_picture, &area);
+    const PicturePlacement p =
+        PlacePicture(area.width, area.height, gtk_widget_get_scale_factor(g_picture));
+    int natural = 0;
+    gtk_widget_get_preferred_height(child, nullptr, &natural);
+    out->x = area.x + static_cast<int>(p.x);
+    out->y = area.y + static_cast<int>(p.y);
+    out->width = static_cast<int>(kScreenW * p.scale);
+    out->height = natural;
+    return TRUE;
+}
+
+void ApplyCursor() {
+    if (!g_hWnd) return;
+    GdkWindow* w = gtk_widget_get_window(g_hWnd);
+    if (!w) return;
+    if (g_platformCursorCount < 0) {
+        GdkCursor* blank = gdk_cursor_new_for_display(gdk_window_get_display(w), GDK_BLANK_CURSOR);
+        gdk_window_set_cursor(w, blank);
+        g_object_unref(blank);
+    } else {
+        gdk_window_set_cursor(w, nullptr);
+    }
+}
+
+// The frame's style: windowed, a caption with a system menu and a minimise
+// box, neither sizing nor maximising; full screen, whatever covering the
+// monitor takes.
+void ApplyWindowStyle(bool fullScreen) {
+    GdkWindow* w = g_hWnd ? gtk_widget_get_window(g_hWnd) : nullptr;
+    if (!w) return;
+    if (fullScreen) {
+        gdk_window_set_decorations(w, GDK_DECOR_ALL);
+        gdk_window_set_functions(w, GDK_FUNC_ALL);
+    } else {
+        gdk_window_set_decorations(
+            w, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
+                                            GDK_DECOR_MINIMIZE));
+        gdk_window_set_functions(
+            w, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    }
+}
+
+void OnRealize(GtkWidget*, gpointer) { ApplyWindowStyle(false); }
+
+// Moves the menu bar between its windowed place above the picture and the
+// overlay over the picture.
+void PlaceMenuBar(bool inOverlay) {
+    if (g_bMenuInOverlay == inOverlay) return;
+    g_object_ref(g_menuBar);
+    gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(g_menuBar)), g_menuBar);
+    if (inOverlay) {
+        gtk_overlay_add_overlay(GTK_OVERLAY(g_overlay), g_menuBar);
+    } else {
+        gtk_box_pack_start(GTK_BOX(g_layout), g_menuBar, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(g_layout), g_menuBar, 0);
+    }
+    g_object_unref(g_menuBar);
+    g_bMenuInOverlay = inOverlay;
+}
+
+}  // namespace
+
+void RegisterWindowClass(const char* className) {
+    g_set_prgname(className);
+    gdk_set_program_class(className);
+    const std::span<const uint8_t> data = DesktopResources();
+    GBytes* bytes = g_bytes_new_static(data.data(), data.size());
+    GResource* resource = g_resource_new_from_data(bytes, nullptr);
+    g_bytes_unref(bytes);
+    if (resource) g_resources_register(resource);
+
+    // Large icon 107 (32 x 32), small icon 108 (16 x 16); a build without
+    // the pictures simply has none.
+    GList* icons = nullptr;
+    if (GdkPixbuf* large = LoadIcon("icon107-32.png")) icons = g_list_append(icons, large);
+    if (GdkPixbuf* small = LoadIcon("icon108-16.png")) icons = g_list_append(icons, small);
+    if (icons) {
+        gtk_window_set_default_icon_list(icons);
+        g_list_free_full(icons, g_object_unref);
+    }
+}
+
+bool CreateMainWindow(const char* title) {
+    GtkBuilder* builder = gtk_builder_new();
+    if (!gtk_builder_add_from_resource(builder, "/torvalune/menu.ui", nullptr)) {
+        g_object_unref(builder);
+        return false;
+    }
+    gtk_builder_add_callback_symbol(builder, "OnCommandExit", G_CALLBACK(OnCommandExit));
+    gtk_builder_add_callback_symbol(builder, "OnCommandAbout", G_CALLBACK(OnCommandAbout));
+    gtk_builder_add_callback_symbol(builder, "OnCommandScreenMode",
+                                    G_CALLBACK(OnCommandScreenMode));
+    gtk_builder_add_callback_symbol(builder, "OnMenuShown", G_CALLBACK(OnMenuShown));
+    gtk_builder_connect_signals(builder, nullptr);
+    g_menuBar = GTK_WIDGET(gtk_builder_get_object(builder, "menu_bar"));
+    // Over the picture in full screen the bar needs its own background.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "menubar { background-color: @theme_bg_color; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(g_menuBar), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    const char* subMenuIds[] = {"file_menu", "help_menu", "screen_menu"};
+    for (int i = 0; i < 3; ++i)
+        g_subMenus[i] = GTK_WIDGET(gtk_builder_get_object(builder, subMenuIds[i]));
+
+    g_hWnd = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(g_hWnd), title);
+    // Fixed size: no sizing border and no maximise.
+    gtk_window_set_resizable(GTK_WINDOW(g_hWnd), FALSE);
+
+    g_overlay = gtk_overlay_new();
+    g_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_picture = gtk_drawing_area_new();
+    gtk_widget_set_size_request(g_picture, kScreenW, kScreenH);
+    gtk_widget_set_hexpand(g_picture, TRUE);
+    gtk_widget_set_vexpand(g_picture, TRUE);
+    gtk_widget_add_events(g_picture, GDK_POINTER_MOTION_MASK);
+
+    gtk_box_pack_start(GTK_BOX(g_layout), g_menuBar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(g_layout), g_picture, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(g_overlay), g_layout);
+    gtk_container_add(GTK_CONTAINER(g_hWnd), g_overlay);
+    g_object_unref(builder);  // the window now holds the menu bar
+
+    g_signal_connect(g_hWnd, "realize", G_CALLBACK(OnRealize), nullptr);
+    g_signal_connect(g_hWnd, "destroy", G_CALLBACK(OnDestroy), nullptr);
+    g_signal_connect(g_hWnd, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
+    g_signal_connect(g_hWnd, "key-release-event", G_CALLBACK(OnKeyRelease), nullptr);
+    g_signal_connect(g_hWnd, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
+    g_signal_connect(g_hWnd, "focus-out-event", G_CALLBACK(OnFocusOut), nullptr);
+    g_signal_connect(g_hWnd, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
+    g_signal_connect(g_picture, "draw", G_CALLBACK(DrawPicture), nullptr);
+    g_signal_connect(g_picture, "motion-notify-event", G_CALLBACK(OnPictureMotion), nullptr);
+    gtk_widget_add_events(g_menuBar, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(g_menuBar, "motion-notify-event", G_CALLBACK(OnMenuBarMotion), nullptr);
+    g_signal_connect(g_menuBar, "enter-notify-event", G_CALLBACK(OnMenuBarEnter), nullptr);
+    g_signal_connect(g_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition), nullptr);
+
+    gtk_widget_show_all(g_hWnd);
+    return true;
+}
+
+bool ShellIsModal() {
+    if (AboutBoxIsOpen()) return true;
+    for (GtkWidget* m : g_subMenus)
+        if (m && gtk_widget_get_mapped(m)) return true;
+    return false;
+}
+
+GtkWidget* PictureWidget() { return g_picture; }
+
+GtkWidget* GetMenu() { return g_menuBar && g_bMenuAttached ? g_menuBar : nullptr; }
+
+void SetMenu(GtkWidget* menu) {
+    if (!g_menuBar) return;
+    g_bMenuAttached = menu != nullptr;
+    gtk_widget_set_visible(g_menuBar, g_bMenuAttached);
+}
+
+bool SetWindowFullScreen(bool fullScreen) {
+    if (!g_hWnd || !gtk_widget_get_window(g_hWnd)) return false;
+    GtkWindow* window = GTK_WINDOW(g_hWnd);
+    if (fullScreen) {
+        // A window of fixed size may not be allowed to cover the monitor.
+        gtk_window_set_resizable(window, TRUE);
+        ApplyWindowStyle(true);
+        PlaceMenuBar(true);
+        gtk_window_fullscreen(window);
+    } else {
+        gtk_window_unfullscreen(window);
+        PlaceMenuBar(false);
+        gtk_widget_set_opacity(g_menuBar, 1.0);
+        gtk_window_set_resizable(window, FALSE);
+        ApplyWindowStyle(false);
+        // Back to the smallest size: menu bar (when attached) + 640 x 480.
+        gtk_window_resize(window, 1, 1);
+    }
+    return true;
+}
+
+int ShowCursor(bool show) {
+    g_platformCursorCount += show ? 1 : -1;
+    ApplyCursor();
+    return g_platformCursorCount;
+}

@@ -1,0 +1,7 @@
+# The soak: the core played for millions of ticks by a generated player,
+# its invariants checked after every tick. A short run is part of the
+# tests; test.sh runs a longer one in the sanitizer build.
+add_executable(torvalune-soak ${CMAKE_CURRENT_LIST_DIR}/soak.cpp
+  ${PROJECT_SOURCE_DIR}/tools/replay/replay_output.cpp)
+target_link_libraries(torvalune-soak PRIVATE torvalune_headless torvalune_sheet ZLIB::ZLIB PNG::PNG)
+add_test(NAME soak_short COMMAND torvalune-soak --ticks 150000 --seed 7 --quiet)

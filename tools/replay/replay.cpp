@@ -1,0 +1,237 @@
+// torvalune-replay: runs the real game core on the headless seams from a
+// seed and a button script, and writes per-tick hashes, world dumps, sound
+// requests and frames. Same seed and script, same output, on any machine.
+//
+// torvalune-replay [--seed N] [--input FILE] [--ticks N] [--hashes FILE]
+//                  [--dump FILE --dump-at LIST] [--sounds FILE]
+//                  [--frames DIR --frame-at LIST] [--frame-hashes FILE]
+//                  [--workdir DIR]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/random.h"
+#include "headless/input_headless.h"
+#include "headless/playback_headless.h"
+#include "headless/system_headless.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/playback.h"
+#include "tools/replay/replay_output.h"
+#include "video/catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "torvalune-replay: %s\n", what.c_str());
+    std::exit(2);
+}
+
+bool ParseUnsigned(const char* text, uint64_t limit, uint64_t& out) {
+    if (!*text) return false;
+    uint64_t v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+        if (v > limit) return false;
+    }
+    out = v;
+    return true;
+}
+
+// "1,50,100-120": a set of tick ranges.
+struct TickList {
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    bool Contains(int64_t t) const {
+        for (const auto& [a, b] : ranges)
+            if (t >= a && t <= b) return true;
+        return false;
+    }
+};
+
+TickList ParseTickList(const char* option, const std::string& text) {
+    TickList list;
+    std::stringstream ss(text);
+    std::string item;
+    auto bad = [&](const std::string& why) {
+        Fail(std::string(option) + ": \"" + text + "\": " + why);
+    };
+    if (text.empty()) bad("empty list");
+    while (std::getline(ss, item, ',')) {
+        const size_t dash = item.find('-');
+        uint64_t a = 0, b = 0;
+        const std::string first = item.substr(0, dash);
+        const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
+        if (!ParseUnsigned(first.c_str(), INT64_MAX / 2, a) ||
+            !ParseUnsigned(last.c_str(), INT64_MAX / 2, b) || a == 0)
+            bad("\"" + item + "\" is not a tick or a range of ticks");
+        if (b < a) bad("range \"" + item + "\" runs backwards");
+        list.ranges.emplace_back(static_cast<int64_t>(a), static_cast<int64_t>(b));
+    }
+    if (!text.empty() && text.back() == ',') bad("trailing comma");
+    return list;
+}
+
+std::string ReadFileOrFail(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(path + ": cannot read: " + std::strerror(errno));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::FILE* OpenOutput(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) Fail(path + ": cannot write: " + std::strerror(errno));
+    return f;
+}
+
+struct Options {
+    uint32_t seed = 1;
+    std::string input, hashes, dump, sounds, frames, frameHashes, workdir;
+    std::string dumpAt, frameAt;
+    int64_t ticks = -1;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Fail(arg + ": missing value");
+            return argv[++i];
+        };
+        uint64_t n = 0;
+        if (arg == "--seed") {
+            const std::string v = value();
+            if (!ParseUnsigned(v.c_str(), UINT32_MAX, n))
+                Fail("--seed: \"" + v + "\" is not a number 0..4294967295");
+            o.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--ticks") {
+            const std::string v = value();
+            if (!ParseUnsigned(v.c_str(), INT64_MAX / 2, n) || n == 0)
+                Fail("--ticks: \"" + v + "\" is not a positive integer");
+            o.ticks = static_cast<int64_t>(n);
+        } else if (arg == "--input") {
+            o.input = value();
+        } else if (arg == "--hashes") {
+            o.hashes = value();
+        } else if (arg == "--dump") {
+            o.dump = value();
+        } else if (arg == "--dump-at") {
+            o.dumpAt = value();
+        } else if (arg == "--sounds") {
+            o.sounds = value();
+        } else if (arg == "--frames") {
+            o.frames = value();
+        } else if (arg == "--frame-at") {
+            o.frameAt = value();
+        } else if (arg == "--frame-hashes") {
+            o.frameHashes = value();
+        } else if (arg == "--workdir") {
+            o.workdir = value();
+        } else {
+            Fail("unknown argument \"" + arg + "\"");
+        }
+    }
+    if (o.dump.empty() != o.dumpAt.empty()) Fail("--dump and --dump-at go together");
+    if (o.frames.empty() != o.frameAt.empty()) Fail("--frames and --frame-at go together");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options opt = ParseOptions(argc, argv);
+
+    std::vector<ScriptStep> script;
+    if (!opt.input.empty()) {
+        std::string error;
+        if (!ParseButtonScript(ReadFileOrFail(opt.input), script, error))
+            Fail(opt.input + ": " + error);
+    }
+    const TickList dumpAt =
+        opt.dumpAt.empty() ? TickList{} : ParseTickList("--dump-at", opt.dumpAt);
+    const TickList frameAt =
+        opt.frameAt.empty() ? TickList{} : ParseTickList("--frame-at", opt.frameAt);
+    int64_t ticks = opt.ticks;
+    if (ticks < 0) ticks = std::max<int64_t>(1, ScriptLength(script));
+
+    std::error_code ec;
+    fs::path framesDir;
+    if (!opt.frames.empty()) {
+        framesDir = fs::absolute(opt.frames, ec);
+        if (ec || !fs::is_directory(framesDir)) Fail(opt.frames + ": not a directory");
+    }
+    std::FILE* hashes = opt.hashes.empty() ? nullptr : OpenOutput(opt.hashes);
+    std::FILE* dump = opt.dump.empty() ? nullptr : OpenOutput(opt.dump);
+    std::FILE* sounds = opt.sounds.empty() ? nullptr : OpenOutput(opt.sounds);
+    std::FILE* frameHashes = opt.frameHashes.empty() ? nullptr : OpenOutput(opt.frameHashes);
+
+    // The run happens in its working directory, where the high score lives.
+    fs::path tempDir;
+    if (!opt.workdir.empty()) {
+        if (chdir(opt.workdir.c_str()) != 0)
+            Fail(opt.workdir + ": cannot enter: " + std::strerror(errno));
+    } else {
+        char templ[] = "/tmp/torvalune-replay-XXXXXX";
+        if (!mkdtemp(templ))
+            Fail(std::string("cannot make a temporary directory: ") + std::strerror(errno));
+        tempDir = templ;
+        if (chdir(templ) != 0) Fail(std::string(templ) + ": cannot enter");
+    }
+
+    // Start-up in the game's order; the seed goes where the game seeds.
+    InitAudio();
+    InitInput();
+    if (!InitVideo()) {
+        std::fprintf(stderr, "torvalune-replay: the sprite sheet could not be loaded\n");
+        return 1;
+    }
+    Srand(opt.seed);
+    DefineAssets();
+    SetInputScript(script);
+    ClearSoundRequests();
+
+    for (int64_t t = 1; t <= ticks; ++t) {
+        GameTick();
+        if (hashes) std::fprintf(hashes, "%lld %08x\n", static_cast<long long>(t), WorldHash());
+        if (frameHashes)
+            std::fprintf(frameHashes, "%lld %08x\n", static_cast<long long>(t), FrameHash());
+        if (sounds)
+            for (const SoundRequest& r : SoundRequests())
+                std::fprintf(sounds, "%lld %s %d\n", static_cast<long long>(t),
+                             r.play ? "play" : "stop", r.slot);
+        ClearSoundRequests();
+        if (dump && dumpAt.Contains(t)) WriteDumpLine(dump, t);
+        if (!framesDir.empty() && frameAt.Contains(t)) {
+            const std::string path = (framesDir / ("frame-" + std::to_string(t) + ".png")).string();
+            if (!WriteFramePng(path.c_str())) {
+                std::fprintf(stderr, "torvalune-replay: %s: cannot write\n", path.c_str());
+                return 1;
+            }
+        }
+    }
+
+    ReleaseVideo();
+    ReleaseInput();
+    ReleaseAudio();
+    int status = 0;
+    for (std::FILE* f : {hashes, dump, sounds, frameHashes})
+        if (f && std::fclose(f) != 0) status = 1;
+    if (!tempDir.empty()) fs::remove_all(tempDir, ec);
+    if (status) std::fprintf(stderr, "torvalune-replay: writing the output failed\n");
+    return status;
+}

@@ -1,0 +1,128 @@
+#include "tools/replay/replay_output.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <bit>
+
+#include "game/random.h"
+#include "game/world.h"
+#include "video/video.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the hash is defined over little-endian int32 fields");
+static_assert(sizeof(GameCounters) == 9 * 4 && sizeof(SceneState) == 5 * 4 &&
+                  sizeof(Player) == 20 * 4 && sizeof(Board) == (3 + 4 * 20 * 14) * 4 &&
+                  sizeof(Enemy) == 11 * 4 && sizeof(Shot) == 9 * 4 && sizeof(Effect) == 12 * 4,
+              "records are plain int32 fields in hash order");
+
+namespace {
+
+uLong Crc(uLong crc, const void* data, size_t size) {
+    return crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size));
+}
+
+void Fields(std::FILE* out, const char* const* names, const int32_t* values, int n) {
+    std::fputc('{', out);
+    for (int i = 0; i < n; ++i) std::fprintf(out, "%s\"%s\":%d", i ? "," : "", names[i], values[i]);
+    std::fputc('}', out);
+}
+
+template <typename Record, int N>
+void Pool(std::FILE* out, const char* const (&names)[N], const Record* records, int count) {
+    static_assert(sizeof(Record) == N * 4);
+    std::fputc('[', out);
+    for (int i = 0; i < count; ++i) {
+        if (i) std::fputc(',', out);
+        Fields(out, names, reinterpret_cast<const int32_t*>(&records[i]), N);
+    }
+    std::fputc(']', out);
+}
+
+void Layer(std::FILE* out, const char* name, const int32_t (&layer)[kBoardCols][kBoardRows]) {
+    std::fprintf(out, ",\"%s\":[", name);
+    for (int x = 0; x < kBoardCols; ++x) {
+        std::fputs(x ? ",[" : "[", out);
+        for (int y = 0; y < kBoardRows; ++y) std::fprintf(out, "%s%d", y ? "," : "", layer[x][y]);
+        std::fputc(']', out);
+    }
+    std::fputc(']', out);
+}
+
+constexpr const char* kGameFields[] = {"score",    "highScore",     "lives",
+                                       "timeLeft", "timeBonusLeft", "shotSpacing",
+                                       "enemyCap", "round",         "floorSprite"};
+constexpr const char* kSceneFields[] = {"scene", "step", "frameCount", "timer", "auxCounter"};
+constexpr const char* kPlayerFields[] = {
+    "x",           "y",           "heldCode",     "holdFrames",
+    "facing",      "walkCount",   "bodySprite",   "state",
+    "shieldColor", "shieldSwing", "shieldSprite", "stunCause",
+    "stunTimer",   "pickX",       "pickY",        "pickSprite",
+    "tileX",       "tileY",       "cursorSprite", "shadowSprite"};
+constexpr const char* kEnemyFields[] = {"species", "state",   "x",    "y",     "speed", "dir",
+                                        "age",     "counter", "shot", "value", "sprite"};
+constexpr const char* kShotFields[] = {"kind", "state", "x",     "y",     "speed",
+                                       "dir",  "delay", "owner", "sprite"};
+constexpr const char* kEffectFields[] = {"kind", "x",   "y",    "z",     "dx",    "dy",
+                                         "vz",   "age", "life", "param", "chain", "sprite"};
+
+}  // namespace
+
+uint32_t WorldHash() {
+    uLong crc = crc32(0, nullptr, 0);
+    crc = Crc(crc, &g_game, sizeof g_game);
+    crc = Crc(crc, &g_scene, sizeof g_scene);
+    crc = Crc(crc, &g_player, sizeof g_player);
+    crc = Crc(crc, &g_board, sizeof g_board);
+    crc = Crc(crc, g_enemies, sizeof g_enemies);
+    crc = Crc(crc, g_shots, sizeof g_shots);
+    crc = Crc(crc, g_effects, sizeof g_effects);
+    const uint32_t state = RandState();
+    crc = Crc(crc, &state, sizeof state);
+    return static_cast<uint32_t>(crc);
+}
+
+uint32_t FrameHash() {
+    return static_cast<uint32_t>(Crc(crc32(0, nullptr, 0), g_backBuffer, sizeof g_backBuffer));
+}
+
+void WriteDumpLine(std::FILE* out, int64_t tick) {
+    std::fprintf(out, "{\"tick\":%lld,\"hash\":\"%08x\",\"rand\":%u,\"game\":",
+                 static_cast<long long>(tick), WorldHash(), RandState());
+    Fields(out, kGameFields, reinterpret_cast<const int32_t*>(&g_game), 9);
+    std::fputs(",\"scene\":", out);
+    Fields(out, kSceneFields, reinterpret_cast<const int32_t*>(&g_scene), 5);
+    std::fputs(",\"player\":", out);
+    Fields(out, kPlayerFields, reinterpret_cast<const int32_t*>(&g_player), 20);
+    std::fprintf(out, ",\"board\":{\"width\":%d,\"height\":%d,\"corridorCount\":%d", g_board.width,
+                 g_board.height, g_board.corridorCount);
+    Layer(out, "terrain", g_board.terrain);
+    Layer(out, "content", g_board.content);
+    Layer(out, "timer", g_board.timer);
+    Layer(out, "chain", g_board.chain);
+    std::fputs("},\"enemies\":", out);
+    Pool(out, kEnemyFields, g_enemies, kEnemySlots);
+    std::fputs(",\"shots\":", out);
+    Pool(out, kShotFields, g_shots, kShotSlots);
+    std::fputs(",\"effects\":", out);
+    Pool(out, kEffectFields, g_effects, kEffectSlots);
+    std::fputs("}\n", out);
+}
+
+bool WriteFramePng(const char* path) {
+    static uint8_t rgb[kScreenW * kScreenH * 3];
+    for (int i = 0; i < kScreenW * kScreenH; ++i) {
+        const PaletteEntry& p = g_palette[g_backBuffer[i]];
+        rgb[3 * i] = p.red;
+        rgb[3 * i + 1] = p.green;
+        rgb[3 * i + 2] = p.blue;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kScreenW;
+    image.height = kScreenH;
+    image.format = PNG_FORMAT_RGB;
+    const bool ok = png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}

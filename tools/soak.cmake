@@ -1,9 +1,0 @@
-# The soak: the core played for millions of ticks by a generated player,
-# its invariants checked after every tick. A short run is part of the
-# tests; test.sh runs a longer one in the sanitizer build.
-add_executable(torvalune-soak soak.cpp replay_output.cpp)
-target_link_libraries(torvalune-soak PRIVATE torvalune_headless torvalune_sheet ZLIB::ZLIB PNG::PNG)
-if(TORVALUNE_TESTS)
-  enable_testing()  # this folder comes before the tests'
-  add_test(NAME soak_short COMMAND torvalune-soak --ticks 150000 --seed 7 --quiet)
-endif()
