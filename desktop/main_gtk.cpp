@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "desktop/idle_inhibit.h"
+#include "desktop/options.h"
 #include "desktop/strings.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
@@ -51,7 +52,8 @@ int FrameLoop() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = ParseDesktopOptions(&argc, &argv); status >= 0) return status;
     LoadStringEntry(kStringTitle, g_title, sizeof g_title);
     LoadStringEntry(kStringWindowClass, g_windowClass, sizeof g_windowClass);
     // SIGINT and SIGTERM keep ending the process; SDL would turn them into

@@ -1,0 +1,16 @@
+// The program's command line, read with GLib's option parser before
+// anything else starts. With no options the program starts exactly as it
+// always has.
+#pragma once
+
+struct DesktopOptions {
+    bool showVersion = false;
+};
+
+extern DesktopOptions g_options;
+
+// Parses and removes the options it knows from argc/argv into g_options.
+// Returns -1 to go on starting, or the exit status when the program is done
+// (0 after --help or --version, 2 after a bad command line, with its line on
+// stderr).
+int ParseDesktopOptions(int* argc, char*** argv);
