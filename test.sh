@@ -16,13 +16,14 @@ for arg in "$@"; do
     *) echo "test.sh: unknown argument \"$arg\" (only --long)" >&2; exit 2 ;;
   esac
 done
-scripts/deps.sh
+scripts/deps.sh test
 scripts/check_format.sh
 jobs="$(nproc)"
 root="$PWD"
 
 # --- The normal build.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTORVALUNE_TESTS=ON -DTORVALUNE_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
 if [ "${TORVALUNE_QUICK:-0}" != 1 ]; then

@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-scripts/deps.sh
+scripts/deps.sh test
 build=build-bench
 out=$(pwd)/$build/results
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVALUNE_BENCH=ON >/dev/null

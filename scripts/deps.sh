@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs whichever of the project's Debian packages are missing.
+# Installs whichever of the project's Debian packages are missing:
+#   scripts/deps.sh play   what building and playing the game needs
+#   scripts/deps.sh test   that and what the test suite needs
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | awk 'NF {print $1}')
+case "${1:-}" in
+  play) lists=("$here/packages-play.txt") ;;
+  test) lists=("$here/packages-play.txt" "$here/packages-test.txt") ;;
+  *) echo "usage: scripts/deps.sh play|test" >&2; exit 2 ;;
+esac
+mapfile -t wanted < <(grep -hv '^\s*#' "${lists[@]}" | awk 'NF {print $1}')
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

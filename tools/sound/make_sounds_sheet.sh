@@ -3,7 +3,7 @@
 # with its slot and event, so a reviewer can see what each one is. The tunes
 # are rendered with FluidSynth at the game's level first.
 #   tools/sound/make_sounds_sheet.sh [DATA_DIR [OUT_PNG]]
-# Needs sox, imagemagick and fluidsynth (scripts/packages.txt).
+# Needs sox, imagemagick and fluidsynth (scripts/packages-test.txt).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$root/data}
