@@ -9,6 +9,7 @@
 #include "game/random.h"
 #include "game/world.h"
 #include "platform/system.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 int32_t AllocEffect() {
@@ -41,13 +42,13 @@ void UpdateItem(Effect& e) {
     if (e.age > 1200) e.kind = 0;  // the remaining steps still run
     e.z = 10 - static_cast<int32_t>(std::sin(e.age * 0.06981111111111112) * -10.0);
     switch (e.param) {
-        case ItemStar: e.sprite = 710 + (e.age / 10) % 6; break;
-        case ItemMoon: e.sprite = 720 + (e.age / 10) % 6; break;
-        case ItemHeart: e.sprite = 727; break;
-        case ItemClock: e.sprite = 726; break;
+        case ItemStar: e.sprite = SprItemStar + (e.age / 10) % 6; break;
+        case ItemMoon: e.sprite = SprItemMoon + (e.age / 10) % 6; break;
+        case ItemHeart: e.sprite = SprItemHeart; break;
+        case ItemClock: e.sprite = SprItemClock; break;
         default: break;
     }
-    if (e.age > 1000 && e.age % 2 == 0) e.sprite = 0;
+    if (e.age > 1000 && e.age % 2 == 0) e.sprite = SprBlank;
     if (g_player.state == Dying) return;
     if (!(g_player.x - 24 <= e.x && e.x <= g_player.x - 8 && g_player.y - 16 <= e.y &&
           e.y <= g_player.y + 16))
@@ -67,14 +68,14 @@ void UpdateItem(Effect& e) {
         case ItemHeart:
             PlaySound(SndBonusItem);
             g_game.lives += 1;
-            SpawnLabel(728, e.x, e.y);
+            SpawnLabel(SprLabelOneUp, e.x, e.y);
             break;
         case ItemClock: {
             PlaySound(SndBonusItem);
             const int32_t b = g_game.timeBonusLeft;
             g_game.timeBonusLeft = b - 1;
             g_game.timeLeft += b >= 0 ? 1500 : 100;
-            SpawnLabel(729, e.x - 14, e.y);
+            SpawnLabel(SprLabelTimeBonus, e.x - 14, e.y);
             break;
         }
         default: break;
@@ -89,7 +90,7 @@ void SpawnScoreDigits(int32_t value, int32_t x, int32_t y) {
         const int32_t slot = AllocEffect();
         if (slot != 0) {
             Effect& e = NewEffect(slot, ScoreDigit);
-            e.sprite = 10 + d;
+            e.sprite = SprSmallDigit + d;
             e.x = x;
             e.y = y;
         }
@@ -105,7 +106,7 @@ void SpawnDebris(int32_t tx, int32_t ty) {
         const int32_t slot = AllocEffect();
         if (slot == 0) continue;
         Effect& e = NewEffect(slot, Debris);
-        e.sprite = 716;
+        e.sprite = SprDebris;
         e.x = 32 * tx;
         e.y = 32 * ty;
         e.dx = kDx[i];
@@ -128,7 +129,7 @@ void UpdateEffects() {
                 break;
             case Carry:
                 ++e.age;
-                e.sprite = 0;
+                e.sprite = SprBlank;
                 if (e.param == 1) {
                     if (e.age == 20) {
                         SwapCells(e.x, e.y, e.dx, e.dy);
@@ -138,7 +139,7 @@ void UpdateEffects() {
                 } else if (e.age >= 20) {
                     e.kind = 0;
                 } else if (e.age >= 10) {
-                    e.sprite = 690 + e.age;
+                    e.sprite = SprBlockTile + e.age;
                 }
                 break;
             case Debris:
@@ -173,7 +174,7 @@ void DrawEffects() {
             case 0: break;
             case Debris: DrawSprite(e.sprite, e.x + 16, e.y - e.z + 32); break;
             case Item:
-                DrawSprite(719, e.x + 16, e.y + 40);
+                DrawSprite(SprItemShadow, e.x + 16, e.y + 40);
                 DrawSprite(e.sprite, e.x + 16, e.y - e.z + 32);
                 break;
             default: DrawSprite(e.sprite, e.x + 16, e.y + 32); break;

@@ -7,6 +7,7 @@
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 namespace {
@@ -157,11 +158,11 @@ void UpdateRecoil(int32_t slot) {
 void UpdateExploding(int32_t slot) {
     Enemy& e = g_enemies[slot];
     e.counter += 1;
-    e.sprite = 640 + e.counter / 4;
+    e.sprite = SprEnemyBlastFirst + e.counter / 4;
     // Re-tested on every update of the large blast, so enemies that walk
     // into it meanwhile are caught as well.
-    if (e.sprite > 645) Blast(slot);
-    if (e.sprite > 649) {
+    if (e.sprite > SprEnemyBlastLast) Blast(slot);
+    if (e.sprite > SprEnemySmokeLast) {
         SpawnScoreDigits(e.value, e.x, e.y);
         e.species = 0;
         g_game.score += e.value;
@@ -201,9 +202,9 @@ void UpdateEnemy(int32_t slot) {
             PlaySound(SndEnemyRises);
             break;
         case Rising:
-            e.sprite = 500 + e.age / 4;
-            if (e.sprite > 503) {
-                e.sprite = 503;
+            e.sprite = SprRisingFirst + e.age / 4;
+            if (e.sprite > SprRisingLast) {
+                e.sprite = SprRisingLast;
                 e.age = 0;
                 e.state = Waking;
             }
@@ -307,7 +308,7 @@ void DrawEnemies() {
             case Rising:
             case Exploding: DrawSprite(e.sprite, e.x + 16, e.y + 32); break;
             default:
-                DrawSprite(140, e.x + 16, e.y + 28);
+                DrawSprite(SprShadow, e.x + 16, e.y + 28);
                 DrawSprite(Bank(e.species) + e.sprite, e.x + 16, e.y + 32);
                 break;
         }

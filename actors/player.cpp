@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/world.h"
 #include "input/buttons.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 namespace {
@@ -75,7 +76,7 @@ void UpdateCarry(int32_t code) {
             p.holdFrames = 1;
         }
         p.heldCode = code;
-        if (p.holdFrames >= 4) p.pickSprite = 680 + (p.holdFrames / 8) % 5;
+        if (p.holdFrames >= 4) p.pickSprite = SprPickUpMarker + (p.holdFrames / 8) % 5;
         return;
     }
     if (p.holdFrames >= 4 && p.state == Normal && (p.tileX != p.pickX || p.tileY != p.pickY))
@@ -100,7 +101,7 @@ void UpdateShield(int32_t code) {
     }
     if (p.shieldSwing > 0) --p.shieldSwing;
     if (p.shieldColor < 1 || p.shieldColor > 3) return;
-    const int32_t base = 500 + 10 * p.shieldColor;
+    const int32_t base = SprShieldBank + 10 * p.shieldColor;
     if (p.shieldSwing > 3)
         p.shieldSprite = base + 3;
     else if (p.shieldSwing > 0)
@@ -119,7 +120,7 @@ void StartDying() {
 // kind; the expected one is tested first, so it wins over a wrong one.
 void UpdateStunned() {
     Player& p = g_player;
-    p.bodySprite = 142;
+    p.bodySprite = SprPlayerStunned;
     p.stunTimer -= 1;
     if (p.stunTimer <= 0) {
         StartDying();
@@ -141,9 +142,9 @@ void UpdateStunned() {
 void UpdateDying() {
     Player& p = g_player;
     p.stunTimer += 1;
-    p.bodySprite = 141 + p.stunTimer / 4;
-    if (p.bodySprite > 153) {
-        p.bodySprite = 153;
+    p.bodySprite = SprPlayerArmsSpread + p.stunTimer / 4;
+    if (p.bodySprite > SprPlayerDeathLast) {
+        p.bodySprite = SprPlayerDeathLast;
         SetScene(Failed);
     }
 }
@@ -167,10 +168,11 @@ void Walk(int32_t dx, int32_t dy) {
             p.facing = 4;
         p.walkCount += 1;
     }
-    // Sprite banks by facing: left 100, up 120, right 110, down 130.
-    static constexpr int32_t kBodyBase[5] = {0, 100, 120, 110, 130};
+    // Sprite banks by facing.
+    static constexpr int32_t kBodyBase[5] = {0, SprPlayerLeft, SprPlayerUp, SprPlayerRight,
+                                             SprPlayerDown};
     if (p.facing >= 1 && p.facing <= 4) p.bodySprite = kBodyBase[p.facing] + (p.walkCount / 6) % 8;
-    p.shadowSprite = 140;
+    p.shadowSprite = SprShadow;
 }
 
 }  // namespace
@@ -241,7 +243,7 @@ void UpdatePlayer() {
     const int32_t code = (IsButtonDown(ButtonA) ? 1 : 0) + (IsButtonDown(ButtonB) ? 2 : 0) +
                          (IsButtonDown(ButtonC) ? 4 : 0);
     PixelToTile(p.x, p.y, p.tileX, p.tileY);
-    p.cursorSprite = 670 + (g_scene.frameCount / 8) % 4;
+    p.cursorSprite = SprCursor + (g_scene.frameCount / 8) % 4;
     UpdateCarry(code);
     UpdateShield(code);
     if (p.state == Dying) {

@@ -7,6 +7,7 @@
 #include "audio/sound.h"
 #include "game/random.h"
 #include "game/world.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 namespace {
@@ -14,9 +15,11 @@ namespace {
 bool IsLiveKind(int32_t kind) { return kind >= 5 && kind <= 7; }
 
 // Sprites by kind 5, 6, 7.
-constexpr int32_t kLaunchBase[3] = {601, 621, 611};
-constexpr int32_t kFlyVertical[3] = {571, 591, 581};
-constexpr int32_t kFlyHorizontal[3] = {575, 595, 585};
+constexpr int32_t kLaunchBase[3] = {SprOrbRed + 1, SprOrbBlue + 1, SprOrbYellow + 1};
+constexpr int32_t kFlyVertical[3] = {SprRingRedFlat + 1, SprRingBlueFlat + 1,
+                                     SprRingYellowFlat + 1};
+constexpr int32_t kFlyHorizontal[3] = {SprRingRedUpright + 1, SprRingBlueUpright + 1,
+                                       SprRingYellowUpright + 1};
 
 int32_t ShotSpeed() {
     const int32_t round = g_game.round;

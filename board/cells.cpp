@@ -28,9 +28,9 @@ void HitNeighbours(int32_t x, int32_t y, int32_t chain) {
         const int32_t c = ChainableAt(nx, ny);
         if (c == 0 || g_board.timer[nx][ny] != 0) continue;
         if (c == Capsule) {
-            g_board.timer[nx][ny] = 308;
+            g_board.timer[nx][ny] = kPopTimer.start;
         } else {
-            g_board.timer[nx][ny] = 120;
+            g_board.timer[nx][ny] = kHitTimer.start;
             g_board.chain[nx][ny] = chain + 1;
         }
     }
@@ -39,7 +39,8 @@ void HitNeighbours(int32_t x, int32_t y, int32_t chain) {
 void PopNeighbours(int32_t x, int32_t y) {
     for (int k = 0; k < 4; ++k) {
         const int32_t nx = x + kNeighbourDx[k], ny = y + kNeighbourDy[k];
-        if (IsCapsuleAt(nx, ny) && g_board.timer[nx][ny] == 0) g_board.timer[nx][ny] = 308;
+        if (IsCapsuleAt(nx, ny) && g_board.timer[nx][ny] == 0)
+            g_board.timer[nx][ny] = kPopTimer.start;
     }
 }
 
@@ -50,8 +51,8 @@ void UpdateCells() {
             int32_t& t = g_board.timer[x][y];
             int32_t& content = g_board.content[x][y];
             int32_t& chain = g_board.chain[x][y];
-            if (t >= 2 && t <= 99) {
-                if (--t <= 1) {
+            if (IsCounting(kVanishTimer, t)) {
+                if (--t <= kVanishTimer.end) {
                     t = 0;
                     content = 0;
                     DestroyBlock(x, y, chain);
@@ -59,8 +60,8 @@ void UpdateCells() {
                     PlaySound(SndVanish);
                     chain = 0;
                 }
-            } else if (t >= 100 && t <= 198) {
-                if (--t <= 100) {
+            } else if (IsCounting(kHitTimer, t)) {
+                if (--t <= kHitTimer.end) {
                     t = 0;
                     content -= 1;
                     if (content == 0) {
@@ -70,8 +71,8 @@ void UpdateCells() {
                     }
                     MarkMatches(chain);
                 }
-            } else if (t >= 300 && t <= 398) {
-                if (--t <= 300) {
+            } else if (IsCounting(kPopTimer, t)) {
+                if (--t <= kPopTimer.end) {
                     t = 0;
                     content = 0;
                     const int32_t e = AllocEffect();
@@ -91,8 +92,8 @@ void UpdateCells() {
                     }
                     PopNeighbours(x, y);
                 }
-            } else if (t >= 200 && t <= 298) {
-                if (--t <= 200) {
+            } else if (IsCounting(kRefillTimer, t)) {
+                if (--t <= kRefillTimer.end) {
                     t = 0;
                     if (Rand() % 2 == 0)
                         content = Rand() % 5 + 1;
@@ -101,7 +102,7 @@ void UpdateCells() {
                     MarkMatches(1);
                 }
             }
-            if (content >= 1 && content <= 9) ++blocks;
+            if (IsNumberBlock(content)) ++blocks;
         }
     if (blocks > 0) return;
     if (g_board.content[0][0] == ClearMark) return;

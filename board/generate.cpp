@@ -79,7 +79,7 @@ int32_t RemovalScan(bool& removed) {
     for (int32_t y = 0; y < g_board.height; ++y)
         for (int32_t x = 0; x < g_board.width; ++x) {
             const int32_t v = g_board.content[x][y];
-            if (v < 1 || v > 9) continue;
+            if (!IsNumberBlock(v)) continue;
             const int32_t sum = BlockValueAt(x - 1, y) + BlockValueAt(x, y - 1) +
                                 BlockValueAt(x + 1, y) + BlockValueAt(x, y + 1);
             if (sum == v) {

@@ -3,15 +3,16 @@
 // their own because the 40-pixel ones spill onto the next cell.
 #include "board/board.h"
 #include "game/world.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 namespace {
 
 int32_t OverlaySprite(int32_t t) {
-    if (t >= 1 && t <= 100) return 699;
-    if (t >= 101 && t <= 199) return 685;
-    if (t >= 200 && t <= 299) return 718;
-    if (t >= 300 && t <= 399) return 699;
+    if (IsDrawn(kVanishTimer, t)) return SprWhiteTile;
+    if (IsDrawn(kHitTimer, t)) return SprStarBurst;
+    if (IsDrawn(kRefillTimer, t)) return SprQuestionTile;
+    if (IsDrawn(kPopTimer, t)) return SprWhiteTile;
     return -1;
 }
 
@@ -24,17 +25,17 @@ void DrawBoard() {
         for (int32_t x = 0; x <= g_board.width; ++x) {
             const int32_t sx = 16 + 32 * x, sy = 32 + 32 * y;
             if (IsOutsideBoard(x, y) || g_board.terrain[x][y] != Floor) {
-                DrawSprite(79, sx, sy);
+                DrawSprite(SprPit, sx, sy);
                 continue;
             }
             DrawSprite(g_game.floorSprite, sx, sy);
             const int32_t c = g_board.content[x][y];
-            if (c >= 1 && c <= 9)
-                DrawSprite(690 + c, sx, sy);
+            if (IsNumberBlock(c))
+                DrawSprite(SprBlockTile + c, sx, sy);
             else if (c == Vacancy)
-                DrawSprite(717, sx, sy);
+                DrawSprite(SprVacancyOutline, sx, sy);
             else if (c == Capsule)
-                DrawSprite(686, sx, sy);
+                DrawSprite(SprBlackTile, sx, sy);
             if (blinkOn) {
                 const int32_t overlay = OverlaySprite(g_board.timer[x][y]);
                 if (overlay >= 0) DrawSprite(overlay, sx, sy);
@@ -44,10 +45,10 @@ void DrawBoard() {
         for (int32_t x = -1; x <= g_board.width; ++x) {
             const int32_t sx = 16 + 32 * x, sy = 32 + 32 * y;
             if (IsOutsideBoard(x, y)) {
-                DrawSprite(72, sx, sy);
+                DrawSprite(SprWallTopSingle, sx, sy);
                 continue;
             }
             const int32_t t = g_board.terrain[x][y];
-            if (t >= WallSingle && t <= WallRightEnd) DrawSprite(70 + t, sx, sy);
+            if (t >= WallSingle && t <= WallRightEnd) DrawSprite(SprWallTopBase + t, sx, sy);
         }
 }

@@ -10,11 +10,11 @@ void MarkMatches(int32_t chain) {
     for (int32_t y = 0; y < g_board.height; ++y)
         for (int32_t x = 0; x < g_board.width; ++x) {
             const int32_t v = g_board.content[x][y];
-            if (v < 1 || v > 9 || g_board.timer[x][y] != 0) continue;
+            if (!IsNumberBlock(v) || g_board.timer[x][y] != 0) continue;
             const int32_t sum = BlockValueAt(x - 1, y) + BlockValueAt(x, y - 1) +
                                 BlockValueAt(x + 1, y) + BlockValueAt(x, y + 1);
             if (sum == v) {
-                g_board.timer[x][y] = 21;
+                g_board.timer[x][y] = kVanishTimer.start;
                 g_board.chain[x][y] = chain;
             }
         }
@@ -27,7 +27,7 @@ bool InLayers(int32_t x, int32_t y) { return x >= 0 && x < kBoardCols && y >= 0 
 void StartRefill(int32_t x, int32_t y, int32_t d) {
     if (g_board.content[x][y] == Vacancy && d >= 2) {
         PlaySound(SndRefill);
-        g_board.timer[x][y] = 220;
+        g_board.timer[x][y] = kRefillTimer.start;
         g_board.chain[x][y] = 0;
     }
 }

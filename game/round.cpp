@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/random.h"
 #include "game/world.h"
+#include "video/sprite_ids.h"
 
 void SetupRound() {
     int32_t blocks = 0;
@@ -22,7 +23,7 @@ void SetupRound() {
     p.x = g_board.width * 16;
     p.y = g_board.height * 32 - 16;
     p.walkCount = 0;
-    p.bodySprite = 130;
+    p.bodySprite = SprPlayerDown;
     p.shieldSwing = 0;
     p.shieldColor = 0;
     p.facing = 0;
@@ -40,7 +41,8 @@ void SetupRound() {
     g_game.timeLeft = 20000;
     g_game.timeBonusLeft = 10;
 
-    static constexpr int32_t kFloors[5] = {62, 61, 71, 63, 64};
+    static constexpr int32_t kFloors[5] = {SprFloorGreyStone, SprFloorEarth, SprFloorDarkStone,
+                                           SprFloorMossy, SprFloorCrackedEarth};
     g_game.floorSprite = kFloors[g_game.round % 5];
 
     for (auto& e : g_effects) e.kind = 0;

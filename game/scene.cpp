@@ -7,6 +7,7 @@
 #include "input/buttons.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 const char kCreditLine[] = " 2026 TORVALUNE TEAM";
@@ -38,7 +39,7 @@ void UpdateTitle() {
         return;
     }
     ClearBackBuffer();
-    DrawSprite(70, 320, 160);
+    DrawSprite(SprTitleLogo, 320, 160);
     if ((g_scene.frameCount / 40) % 2 == 1) DrawText("PUSH ENTER TO START", 225, 260);
     DrawText(kCreditLine, 215, 400);
     DrawText(" ROUND SELECT       ", 215, 416);
@@ -128,7 +129,7 @@ void UpdateClear() {
         case 0: CoverStep(); break;
         case 1:
             ClearBackBuffer();
-            DrawSprite(69, 256, 224);
+            DrawSprite(SprWordClear, 256, 224);
             DrawText("CLEAR BONUS 1000", 240, 256);
             if (++g_scene.timer <= 100) break;
             if (g_game.round < 99) ++g_game.round;

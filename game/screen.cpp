@@ -4,6 +4,7 @@
 #include "board/board.h"
 #include "game/game.h"
 #include "game/world.h"
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 void DrawGameScreen() {
@@ -29,7 +30,7 @@ bool DrawWipe(bool reveal) {
     // fourth frame and the wipe is complete once it passes 9.
     if (g_scene.timer > 9) g_scene.timer = 9;
     const int32_t t = g_scene.timer;
-    const int32_t sprite = reveal ? 650 + t : 659 - t;
+    const int32_t sprite = reveal ? SprWipeTile + t : SprWipeTileLast - t;
     for (int32_t x = 0; x <= 640; x += 16)
         for (int32_t y = 0; y <= 480; y += 16) DrawSprite(sprite, x, y);
     if (g_scene.frameCount % 4 == 0) ++g_scene.timer;
@@ -37,7 +38,7 @@ bool DrawWipe(bool reveal) {
 }
 
 void DrawRoundBanner() {
-    DrawSprite(60, 236, 224);
-    DrawSprite(80 + g_game.round % 10, 386, 224);
-    DrawSprite(80 + g_game.round / 10, 364, 224);
+    DrawSprite(SprWordRound, 236, 224);
+    DrawSprite(SprLargeDigit + g_game.round % 10, 386, 224);
+    DrawSprite(SprLargeDigit + g_game.round / 10, 364, 224);
 }

@@ -43,13 +43,13 @@ bool IsSolidTile(int32_t tx, int32_t ty) {
 int32_t BlockValueAt(int32_t x, int32_t y) {
     if (IsOutsideBoard(x, y)) return 0;
     const int32_t c = g_board.content[x][y];
-    return c >= 1 && c <= 9 ? c : 0;
+    return IsNumberBlock(c) ? c : 0;
 }
 
 int32_t ChainableAt(int32_t x, int32_t y) {
     if (IsOutsideBoard(x, y)) return 0;
     const int32_t c = g_board.content[x][y];
-    return (c >= 1 && c <= 9) || c == Capsule ? c : 0;
+    return IsNumberBlock(c) || c == Capsule ? c : 0;
 }
 
 bool IsCapsuleAt(int32_t x, int32_t y) {

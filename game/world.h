@@ -26,6 +26,8 @@ enum Content : int32_t {
     ClearMark = 99,
 };
 
+constexpr bool IsNumberBlock(int32_t content) { return content >= 1 && content <= 9; }
+
 enum SceneCode : int32_t {
     Boot = 0,
     Title = 1,

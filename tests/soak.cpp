@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "game/game.h"
 #include "game/random.h"
 #include "game/world.h"
@@ -87,10 +88,6 @@ void Fail(const std::string& what) {
         }                                                \
     } while (0)
 
-bool VanishBand(int32_t t) { return t >= 2 && t <= 21; }
-bool HitBand(int32_t t) { return t >= 101 && t <= 120; }
-bool RefillBand(int32_t t) { return t >= 201 && t <= 220; }
-bool PopBand(int32_t t) { return t >= 301 && t <= 308; }
 bool InsideBoardPixels(int32_t x, int32_t y) {
     return x >= 16 && x <= 32 * kCols - 16 && y >= 16 && y <= 32 * kRows - 16;
 }
@@ -115,7 +112,8 @@ void CheckBoard() {
             EXPECT_WORLD(content != ClearMark || (x == 0 && y == 0), "clear mark at (%d,%d)", x, y);
             EXPECT_WORLD(content == 0 || terrain == Floor, "content %d on terrain %d at (%d,%d)",
                          content, terrain, x, y);
-            EXPECT_WORLD(t == 0 || VanishBand(t) || HitBand(t) || RefillBand(t) || PopBand(t),
+            EXPECT_WORLD(t == 0 || IsReachable(kVanishTimer, t) || IsReachable(kHitTimer, t) ||
+                             IsReachable(kRefillTimer, t) || IsReachable(kPopTimer, t),
                          "timer %d at (%d,%d)", t, x, y);
             EXPECT_WORLD(b.chain[x][y] >= 0, "chain %d at (%d,%d)", b.chain[x][y], x, y);
         }
@@ -379,7 +377,7 @@ private:
             const int v = x == a.x && y == a.y   ? g_board.content[b.x][b.y]
                           : x == b.x && y == b.y ? g_board.content[a.x][a.y]
                                                  : g_board.content[x][y];
-            return v >= 1 && v <= 9 ? v : 0;
+            return IsNumberBlock(v) ? v : 0;
         };
         int matches = 0;
         for (Cell c : {a, b})
@@ -406,7 +404,7 @@ private:
         Cell bestA{}, bestB{};
         for (Cell a : floor) {
             const int va = g_board.content[a.x][a.y];
-            if (va < 1 || va > 9 || g_board.timer[a.x][a.y] != 0) continue;
+            if (!IsNumberBlock(va) || g_board.timer[a.x][a.y] != 0) continue;
             for (Cell b : floor) {
                 const int d = std::abs(a.x - b.x) + std::abs(a.y - b.y);
                 if (d == 0 || g_board.timer[b.x][b.y] != 0) continue;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "video/sprite_ids.h"
+
 struct SpriteDef {
     int16_t id;
     int16_t cellX, cellY, cellW, cellH;

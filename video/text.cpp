@@ -1,11 +1,12 @@
 #include <cstring>
 
+#include "video/sprite_ids.h"
 #include "video/video.h"
 
 namespace {
 
 constexpr int32_t kAdvance = 10;
-constexpr int32_t kDigitSprite = 90;
+constexpr int32_t kDigitSprite = SprFontDigit;
 
 // Font sprite of a character, or -1 for one that draws nothing.
 int32_t FontMap(signed char c) {
