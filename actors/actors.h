@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct Effect;
+
 // Player (movement and actions).
 void UpdatePlayer();
 void CollideMove(int32_t dx, int32_t dy, int32_t step, int32_t x, int32_t y, int32_t& moveX,
@@ -33,6 +35,9 @@ void DrawShots();
 
 // Effects.
 int32_t AllocEffect();
+// Slot's record made fresh for an effect of this kind: every field the
+// creator does not set starts at 0.
+Effect& NewEffect(int32_t slot, int32_t kind);
 void SpawnScoreDigits(int32_t value, int32_t x, int32_t y);
 void SpawnDebris(int32_t tx, int32_t ty);
 void UpdateEffects();

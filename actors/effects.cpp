@@ -18,15 +18,14 @@ int32_t AllocEffect() {
     return 0;
 }
 
-namespace {
-
-// A fresh record: every field the creator does not set starts at 0.
 Effect& NewEffect(int32_t slot, int32_t kind) {
     Effect& e = g_effects[slot];
     e = Effect{};
     e.kind = kind;
     return e;
 }
+
+namespace {
 
 void SpawnLabel(int32_t sprite, int32_t x, int32_t y) {
     const int32_t slot = AllocEffect();

@@ -42,13 +42,6 @@ constexpr int32_t kAimFrame[5] = {40, 43, 41, 42, 40};
 int32_t StandFrame(int32_t dir) { return dir >= 0 && dir <= 4 ? kStandFrame[dir] : 0; }
 int32_t AimFrame(int32_t dir) { return dir >= 0 && dir <= 4 ? kAimFrame[dir] : 40; }
 
-bool SolidAt(int32_t px, int32_t py) {
-    int32_t tx = 0;
-    int32_t ty = 0;
-    PixelToTile(px, py, tx, ty);
-    return IsSolidTile(tx, ty);
-}
-
 int32_t Bank(int32_t species) {
     switch (species) {
         case 2: return 200;
@@ -281,8 +274,8 @@ int32_t DirectionWeight(int32_t reach, int32_t slot, int32_t dir) {
     if (dir == Reverse(e.dir) && dir != 0) return 0;
     const int32_t nx = e.x + reach * StepX(dir);
     const int32_t ny = e.y + reach * StepY(dir);
-    if (SolidAt(nx - 16, ny - 16) || SolidAt(nx - 16, ny + 15) || SolidAt(nx + 15, ny - 16) ||
-        SolidAt(nx + 15, ny + 15))
+    if (IsSolidPixel(nx - 16, ny - 16) || IsSolidPixel(nx - 16, ny + 15) ||
+        IsSolidPixel(nx + 15, ny - 16) || IsSolidPixel(nx + 15, ny + 15))
         return 0;
     const int32_t before = std::abs(e.x - g_player.x) + std::abs(e.y - g_player.y);
     const int32_t after = std::abs(nx - g_player.x) + std::abs(ny - g_player.y);

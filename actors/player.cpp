@@ -11,21 +11,6 @@
 
 namespace {
 
-bool SolidAt(int32_t px, int32_t py) {
-    int32_t tx = 0;
-    int32_t ty = 0;
-    PixelToTile(px, py, tx, ty);
-    return IsSolidTile(tx, ty);
-}
-
-// A fresh effect record: fields the creator leaves alone start at 0.
-Effect& NewCarry(int32_t slot) {
-    Effect& e = g_effects[slot];
-    e = Effect{};
-    e.kind = Carry;
-    return e;
-}
-
 // Swap of the drop cell (tileX, tileY) with the pickup cell: a flying block
 // with its trail, or at once when the effect pool is full.
 void DropCarried() {
@@ -37,7 +22,7 @@ void DropCarried() {
         MarkMatches(1);
         return;
     }
-    Effect& l = NewCarry(lead);
+    Effect& l = NewEffect(lead, Carry);
     l.param = 1;
     l.age = -1;
     l.x = p.tileX;
@@ -49,13 +34,13 @@ void DropCarried() {
         // Each half of the streak runs from one cell toward the other,
         // slowly at first (i*i/100 of the way).
         if (const int32_t s = AllocEffect(); s != 0) {
-            Effect& t = NewCarry(s);
+            Effect& t = NewEffect(s, Carry);
             t.age = i;
             t.x = 32 * p.pickX + (32 * (p.tileX - p.pickX) * i * i) / 100;
             t.y = 32 * p.pickY + (32 * (p.tileY - p.pickY) * i * i) / 100;
         }
         if (const int32_t s = AllocEffect(); s != 0) {
-            Effect& t = NewCarry(s);
+            Effect& t = NewEffect(s, Carry);
             t.age = i;
             t.x = 32 * p.tileX + (32 * (p.pickX - p.tileX) * i * i) / 100;
             t.y = 32 * p.tileY + (32 * (p.pickY - p.tileY) * i * i) / 100;
@@ -181,8 +166,8 @@ void CollideMove(int32_t dx, int32_t dy, int32_t step, int32_t x, int32_t y, int
                  int32_t& moveY) {
     if (dx != 0) {
         const int32_t px = dx < 0 ? x - step - 16 : x + step + 15;
-        const bool upper = SolidAt(px, y - 16);
-        const bool lower = SolidAt(px, y + 15);
+        const bool upper = IsSolidPixel(px, y - 16);
+        const bool lower = IsSolidPixel(px, y + 15);
         if (!upper && !lower) {
             moveX = dx * step;
         } else if (upper != lower && dy == 0) {
@@ -210,8 +195,8 @@ void CollideMove(int32_t dx, int32_t dy, int32_t step, int32_t x, int32_t y, int
     if (dy != 0) {
         // Probes from the position passed in, not the horizontal move.
         const int32_t py = dy < 0 ? y - step - 16 : y + step + 15;
-        const bool left = SolidAt(x - 16, py);
-        const bool right = SolidAt(x + 15, py);
+        const bool left = IsSolidPixel(x - 16, py);
+        const bool right = IsSolidPixel(x + 15, py);
         if (!left && !right) {
             moveY = dy * step;
         } else if (left != right && dx == 0) {

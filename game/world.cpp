@@ -40,6 +40,13 @@ bool IsSolidTile(int32_t tx, int32_t ty) {
     return !(t < WallSingle || t == Sealed);
 }
 
+bool IsSolidPixel(int32_t px, int32_t py) {
+    int32_t tx = 0;
+    int32_t ty = 0;
+    PixelToTile(px, py, tx, ty);
+    return IsSolidTile(tx, ty);
+}
+
 int32_t BlockValueAt(int32_t x, int32_t y) {
     if (IsOutsideBoard(x, y)) return 0;
     const int32_t c = g_board.content[x][y];

@@ -196,6 +196,8 @@ void ResetWorld();
 // Board queries.
 void PixelToTile(int32_t px, int32_t py, int32_t& tx, int32_t& ty);
 bool IsSolidTile(int32_t tx, int32_t ty);
+// IsSolidTile of the cell under a pixel.
+bool IsSolidPixel(int32_t px, int32_t py);
 int32_t BlockValueAt(int32_t x, int32_t y);
 int32_t ChainableAt(int32_t x, int32_t y);
 bool IsCapsuleAt(int32_t x, int32_t y);

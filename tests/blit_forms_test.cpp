@@ -66,4 +66,29 @@ TEST(KeyedCopyForms, KeyOnlyAndOpaqueBlocks) {
     }
 }
 
+// Random blocks at every share of keyed pixels, at random offsets.
+TEST(KeyedCopyForms, AgreeWithThePlainLoopAtEveryKeyShare) {
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<uint8_t> src(256 * 22), start(256 * 22), plain, got;
+    for (int round = 0; round < 2000; ++round) {
+        const uint8_t key = uint8_t(rng());
+        const uint32_t keyShare = rng() % 5;  // in quarters: 0 none keyed .. 4 all keyed
+        for (auto& p : src) {
+            const uint32_t r = rng();
+            p = (r & 3) < keyShare ? key : uint8_t(r >> 8);
+        }
+        for (auto& p : start) p = uint8_t(rng());
+        const int w = pick(0, 100), h = pick(0, 20);
+        const int so = pick(0, 60), dof = pick(0, 60);
+        plain = start;
+        KeyedCopyPlain(plain.data() + dof, 256, src.data() + so, 256, w, h, key);
+        for (const NamedForm& f : Forms()) {
+            got = start;
+            f.form(got.data() + dof, 256, src.data() + so, 256, w, h, key);
+            ASSERT_EQ(got, plain) << f.name << ": w " << w << " h " << h;
+        }
+    }
+}
+
 }  // namespace

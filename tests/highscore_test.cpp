@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "game/game.h"
@@ -16,19 +17,10 @@ class HighScoreFile : public testing::Test {
 protected:
     void SetUp() override {
         FreshWorld();
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("torvalune-hs-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        scratch_.emplace("hs");
+        dir_ = scratch_->path();
     }
-    void TearDown() override {
-        chmod(dir_.c_str(), 0755);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { scratch_.reset(); }
     static void Write(const std::string& text) {
         std::ofstream("high_score.txt", std::ios::binary) << text;
     }
@@ -38,7 +30,8 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    fs::path old_, dir_;
+    std::optional<ScratchDirectory> scratch_;
+    fs::path dir_;
 };
 
 TEST_F(HighScoreFile, ReadsLikePercentD) {

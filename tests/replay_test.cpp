@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -23,13 +26,10 @@ struct ToolRun {
 class Replay : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("torvalune-replay-test-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        scratch_.emplace("replay-test", ScratchDirectory::Stay);
+        dir_ = scratch_->path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void WriteFile(const std::string& name, const std::string& text) const {
@@ -47,6 +47,7 @@ protected:
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errPath)};
     }
+    std::optional<ScratchDirectory> scratch_;
     fs::path dir_;
 };
 

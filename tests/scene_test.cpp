@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "board/board.h"
 #include "game/game.h"
@@ -21,19 +22,12 @@ class Scenes : public testing::Test {
 protected:
     void SetUp() override {
         FreshWorld(3);
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("torvalune-scene-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        scratch_.emplace("scene");
         SetInputScript({});
     }
     void TearDown() override {
         SetInputScript({});
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        scratch_.reset();
     }
     void Hold(std::vector<ScriptStep> steps) {
         script_ = std::move(steps);
@@ -61,7 +55,7 @@ protected:
         SetScene(scene);
         g_scene.frameCount = 1;
     }
-    fs::path old_, dir_;
+    std::optional<ScratchDirectory> scratch_;
     std::vector<ScriptStep> script_;
 };
 

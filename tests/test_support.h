@@ -1,6 +1,7 @@
 // Shared fixtures for the headless tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,23 +69,36 @@ inline int CountEffects(int kind) {
     return n;
 }
 
-// Makes a fresh directory and works in it for the object's lifetime (the
-// high-score file lives in the working directory).
+// The running test's name, or "" outside a test.
+inline std::string TestName() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return info ? info->name() : "";
+}
+
+// Makes a fresh directory for the object's lifetime, named for the test that
+// runs, and by default works in it (the high-score file lives in the working
+// directory).
 class ScratchDirectory {
 public:
-    explicit ScratchDirectory(const std::string& name)
+    enum Entry { Enter, Stay };
+    explicit ScratchDirectory(const std::string& name, Entry entry = Enter)
         : old_(std::filesystem::current_path()),
           dir_(std::filesystem::temp_directory_path() /
-               ("torvalune-" + name + "-" + std::to_string(getpid()))) {
+               ("torvalune-" + name + "-" + std::to_string(getpid()) + "-" + TestName())) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        if (entry == Enter) std::filesystem::current_path(dir_);
     }
     ~ScratchDirectory() {
         std::error_code ec;
+        // A test may have taken the write right away to make a save fail.
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::current_path(old_, ec);
         std::filesystem::remove_all(dir_, ec);
     }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     const std::filesystem::path& path() const { return dir_; }
 
 private:

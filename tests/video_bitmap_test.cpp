@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "headless/system_headless.h"
 #include "resources/resources.h"
+#include "test_support.h"
 #include "video/bitmap.h"
 #include "video/video.h"
 #include "video_support.h"
@@ -497,11 +499,10 @@ protected:
     void SetUp() override {
         SetSystemEcho(false);
         ClearSystemRecords();
-        dir = std::filesystem::temp_directory_path() /
-              ("torvalune-video-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        scratch.emplace("video", ScratchDirectory::Stay);
+        dir = scratch->path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
     SavedVideo saved;
     std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / name).string();
@@ -510,6 +511,7 @@ protected:
         std::fclose(f);
         return path;
     }
+    std::optional<ScratchDirectory> scratch;
     std::filesystem::path dir;
 };
 

@@ -132,28 +132,6 @@ TEST_F(BlitTest, KeyedPixelsLeaveTheTargetAlone) {
     }
 }
 
-TEST_F(BlitTest, CopyFormsAgreeWithThePlainLoop) {
-    std::mt19937 rng(7);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    std::vector<uint8_t> src(256 * 22), plain(256 * 22), words(256 * 22), fast(256 * 22);
-    for (int round = 0; round < 2000; ++round) {
-        const uint8_t key = uint8_t(rng());
-        const uint32_t keyShare = rng() % 5;  // in quarters: 0 none keyed .. 4 all keyed
-        for (auto& p : src) {
-            const uint32_t r = rng();
-            p = (r & 3) < keyShare ? key : uint8_t(r >> 8);
-        }
-        for (size_t i = 0; i < plain.size(); ++i) plain[i] = words[i] = fast[i] = uint8_t(rng());
-        const int w = pick(0, 100), h = pick(0, 20);
-        const int so = pick(0, 60), dof = pick(0, 60);
-        KeyedCopyPlain(plain.data() + dof, 256, src.data() + so, 256, w, h, key);
-        KeyedCopyWords(words.data() + dof, 256, src.data() + so, 256, w, h, key);
-        KeyedCopy(fast.data() + dof, 256, src.data() + so, 256, w, h, key);
-        ASSERT_EQ(words, plain) << "w " << w << " h " << h;
-        ASSERT_EQ(fast, plain) << "w " << w << " h " << h;
-    }
-}
-
 TEST_F(BlitTest, MatchesAPixelByPixelReferenceOverRandomRectanglesAndClips) {
     std::mt19937 rng(11);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
