@@ -11,6 +11,8 @@
 #include "video/present.h"
 #include "video/video.h"
 
+uint8_t g_bWindowed = 1;
+
 namespace {
 
 // The display object: exists between a started InitVideo and ReleaseVideo.

@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include "desktop/controller_sdl.h"
+#include "desktop/shell_flags.h"
 #include "game/world.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "platform/system.h"
 #include "video/catalogue.h"
 
+namespace {
+
 char g_title[100];
 char g_windowClass[100];
 uint32_t g_frameStart;
-
-namespace {
 
 constexpr int32_t kFrameBudgetMs = 14;
 

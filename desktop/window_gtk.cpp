@@ -17,6 +17,7 @@
 std::span<const uint8_t> DesktopResources();
 
 GtkWidget* g_hWnd = nullptr;
+uint8_t g_bActive = 1;
 bool g_bQuitPosted = false;
 
 namespace {

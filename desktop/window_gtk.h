@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include "desktop/shell_flags.h"
+
 // --- Provided by window_gtk.cpp -------------------------------------------
 
 // The main window; set by CreateMainWindow, null again once it is destroyed.

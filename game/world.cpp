@@ -9,8 +9,6 @@ SceneState g_scene;
 Enemy g_enemies[kEnemySlots];
 Shot g_shots[kShotSlots];
 Effect g_effects[kEffectSlots];
-uint8_t g_bActive = 1;
-uint8_t g_bWindowed = 1;
 
 void ResetWorld() {
     std::memset(&g_game, 0, sizeof g_game);
@@ -20,8 +18,6 @@ void ResetWorld() {
     std::memset(g_enemies, 0, sizeof g_enemies);
     std::memset(g_shots, 0, sizeof g_shots);
     std::memset(g_effects, 0, sizeof g_effects);
-    g_bActive = 1;
-    g_bWindowed = 1;
 }
 
 void PixelToTile(int32_t px, int32_t py, int32_t& tx, int32_t& ty) {

@@ -184,13 +184,8 @@ extern Enemy g_enemies[kEnemySlots];
 extern Shot g_shots[kShotSlots];
 extern Effect g_effects[kEffectSlots];
 
-// Shell flags: the frame loop ticks only while g_bActive is set.
-extern uint8_t g_bActive;
-extern uint8_t g_bWindowed;
-
-// Puts every record back to its program-start value (all zero, the two
-// shell flags 1). Start-up has this state already; tests use it to begin
-// from a clean world.
+// Puts every record back to its program-start value (all zero). Start-up
+// has this state already; tests use it to begin from a clean world.
 void ResetWorld();
 
 // Board queries.

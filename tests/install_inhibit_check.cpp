@@ -9,10 +9,11 @@
 #include <string>
 
 #include "desktop/idle_inhibit.h"
+#include "desktop/shell_flags.h"
 #include "game/world.h"
 
 SceneState g_scene;
-uint8_t g_bActive = 1;
+uint8_t g_bActive = 1;  // the window's, which this check stands in for
 static bool g_padOpen = false;
 bool ControllerIsOpen() { return g_padOpen; }
 
