@@ -84,95 +84,100 @@ constexpr int kEffectSlots = 100;
 
 struct GameCounters {
     int32_t score;
-    int32_t highScore;
+    int32_t highScore;  // best so far: read on the first tick, raised at game over
     int32_t lives;
-    int32_t timeLeft;
-    int32_t timeBonusLeft;
-    int32_t shotSpacing;
-    int32_t enemyCap;
-    int32_t round;
-    int32_t floorSprite;
+    int32_t timeLeft;       // ticks left in the round
+    int32_t timeBonusLeft;  // large time bonuses the round still gives
+    int32_t shotSpacing;    // separation a launching shot keeps from the others
+    int32_t enemyCap;       // highest enemy slot a new enemy may take
+    int32_t round;          // 1 to 99
+    int32_t floorSprite;    // the round's floor tile
 };
 
+// Cells are [x][y]; only the width x height cells at the top left are the
+// board, the rest of each layer stays 0.
 struct Board {
-    int32_t width;
-    int32_t height;
-    int32_t corridorCount;
-    int32_t terrain[kBoardCols][kBoardRows];
-    int32_t content[kBoardCols][kBoardRows];
-    int32_t timer[kBoardCols][kBoardRows];
-    int32_t chain[kBoardCols][kBoardRows];
+    int32_t width;                            // 19 once a board is generated, 0 before
+    int32_t height;                           // 13 once a board is generated, 0 before
+    int32_t corridorCount;                    // carving passes of the generator
+    int32_t terrain[kBoardCols][kBoardRows];  // Terrain codes
+    int32_t content[kBoardCols][kBoardRows];  // 1..9 a number block, else Content codes
+    int32_t timer[kBoardCols][kBoardRows];    // the cell's countdown (CellTimerBand), 0 none
+    int32_t chain[kBoardCols][kBoardRows];    // chain depth of a vanishing or struck block
 };
 
+// Positions are board pixels of the centre of a 32 x 32 box (the screen shows
+// board pixel (x, y) at (x + 16, y + 32)); directions are 1 left, 2 up,
+// 3 right, 4 down, 0 none.
 struct Player {
     int32_t x;
     int32_t y;
-    int32_t heldCode;
-    int32_t holdFrames;
-    int32_t facing;
-    int32_t walkCount;
+    int32_t heldCode;    // colour buttons held last tick: A 1 + B 2 + C 4
+    int32_t holdFrames;  // ticks heldCode has been held; 4 picks a block up
+    int32_t facing;      // last direction moved
+    int32_t walkCount;   // ticks spent moving: the walk animation
     int32_t bodySprite;
-    int32_t state;
-    int32_t shieldColor;
-    int32_t shieldSwing;
+    int32_t state;        // PlayerState
+    int32_t shieldColor;  // 0 none, 1 red, 2 blue, 3 yellow (buttons A, B, C)
+    int32_t shieldSwing;  // ticks left of the shield's swing
     int32_t shieldSprite;
-    int32_t stunCause;
-    int32_t stunTimer;
-    int32_t pickX;
+    int32_t stunCause;  // kind (5..7) of the shot that stunned the player
+    int32_t stunTimer;  // stunned: ticks left to answer; dying: ticks since death began
+    int32_t pickX;      // cell the carried block was picked up from
     int32_t pickY;
     int32_t pickSprite;
-    int32_t tileX;
+    int32_t tileX;  // cell under the centre point
     int32_t tileY;
     int32_t cursorSprite;
-    int32_t shadowSprite;
+    int32_t shadowSprite;  // 0 until the first tick of play
 };
 
 struct SceneState {
-    int32_t scene;
-    int32_t step;
-    int32_t frameCount;
-    int32_t timer;
-    int32_t auxCounter;
+    int32_t scene;       // SceneCode
+    int32_t step;        // sub-step within the scene
+    int32_t frameCount;  // ticks since the scene was entered: blinking and animation phases
+    int32_t timer;       // counter of the current step and of the wipe
+    int32_t auxCounter;  // title: the round selector's repeat delay; play: the round banner
 };
 
 struct Enemy {
-    int32_t species;
-    int32_t state;
+    int32_t species;  // 0 a free slot; 2, 3 or 4
+    int32_t state;    // EnemyState
     int32_t x;
     int32_t y;
-    int32_t speed;
+    int32_t speed;  // pixels a tick, 1 or 2
     int32_t dir;
-    int32_t age;
-    int32_t counter;
-    int32_t shot;
-    int32_t value;
-    int32_t sprite;
+    int32_t age;      // ticks, reset at some state changes
+    int32_t counter;  // Standing, Recoil: countdown; Walking: ticks blocked; Exploding: animation
+    int32_t shot;     // the shot it fired last
+    int32_t value;    // points for destroying it
+    int32_t sprite;   // offset into the species' bank; absolute while Rising or Exploding
 };
 
 struct Shot {
-    int32_t kind;
-    int32_t state;
+    int32_t kind;   // 0 a free slot; 5, 6 or 7: the colour, paired with shield colours 1 to 3
+    int32_t state;  // ShotState
     int32_t x;
     int32_t y;
-    int32_t speed;
+    int32_t speed;  // pixels a tick, 1 to 4
     int32_t dir;
-    int32_t delay;
-    int32_t owner;
+    int32_t delay;  // Charging: 20; Launching: 19..0; Fizzling: ticks since it ended
+    int32_t owner;  // the enemy slot that fired it
     int32_t sprite;
 };
 
 struct Effect {
-    int32_t kind;
-    int32_t x;
+    int32_t kind;  // 0 a free slot, else EffectKind
+    int32_t x;     // board pixels; a carry's lead record: the first cell
     int32_t y;
-    int32_t z;
-    int32_t dx;
+    int32_t z;   // height above the ground (debris, items)
+    int32_t dx;  // debris: velocity; a carry's lead record: the second cell
     int32_t dy;
-    int32_t vz;
-    int32_t age;
-    int32_t life;
-    int32_t param;
-    int32_t chain;
+    int32_t vz;     // debris: vertical velocity
+    int32_t age;    // ticks, from the value its creator sets (not score digits)
+    int32_t life;   // score digits: ticks lived
+    int32_t param;  // carry: 1 the lead record, 0 a trail record; item: ItemKind
+    int32_t chain;  // depth handed to the match when a carry lands
     int32_t sprite;
 };
 

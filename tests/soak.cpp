@@ -658,7 +658,7 @@ int main(int argc, char** argv) {
                                                   "A",     "B",     "C",     nullptr, nullptr,
                                                   nullptr, nullptr, nullptr, "Start"};
             for (int b = 0; b < 16; ++b)
-                if ((step.mask >> b) & 1) std::fprintf(recordFile, " %s", names[b]);
+                if (((step.mask >> b) & 1) && names[b]) std::fprintf(recordFile, " %s", names[b]);
             std::fputc('\n', recordFile);
         }
     };

@@ -250,7 +250,7 @@ std::vector<uint8_t> ReviewPicture(const Image& sheet, const std::array<Rgb, 256
         if (it == labels.end())
             labels.push_back({&d, std::to_string(d.id)});
         else
-            it->second += "/" + std::to_string(d.id);
+            it->second.append("/").append(std::to_string(d.id));
     }
     for (const auto& [d, label] : labels) {
         int tw = TinyWidth(label);
