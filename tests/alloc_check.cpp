@@ -1,8 +1,8 @@
 // Nothing of the game is allocated while it runs: every tick and every
 // draw, from the title through play, the failed, game-over and clear
 // scenes, on the busiest boards, runs under a counting allocator that must
-// count nothing. Only start-up and the boot tick (which reads the high-score
-// file through stdio) may allocate.
+// count nothing, the boot tick's read of the high-score file included. Only
+// start-up may allocate.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -178,11 +178,11 @@ TEST_F(AllocationFree, EveryScene) {
     EXPECT_EQ(LoadHighScore(), 5000);
 }
 
-TEST_F(AllocationFree, TheBootTickReadsTheHighScoreThroughStdio) {
+TEST_F(AllocationFree, TheBootTickReadsTheHighScoreWithoutAllocating) {
     SaveHighScore(42);
     ResetWorld();
     const long n = AllocationsDuring([] { Ticks(1); });
-    EXPECT_GT(n, 0);  // the FILE buffer: the one allocation the game makes after start-up
+    EXPECT_EQ(n, 0);
     EXPECT_EQ(g_game.highScore, 42);
 }
 

@@ -599,7 +599,9 @@ TEST_F(SheetFiles, ReloadRestoresThePixels) {
 
     const std::string missing = (dir / "nothing").string();
     EXPECT_FALSE(ReloadSheetFrom({}, missing.c_str()));
-    EXPECT_EQ(DebugLines(), std::vector<std::string>{"handle is null\n"});
+    EXPECT_EQ(DebugLines(), (std::vector<std::string>{"torvalune: cannot read the sprite sheet: " +
+                                                          missing + ": No such file or directory\n",
+                                                      "handle is null\n"}));
     ClearSystemRecords();
     ReleaseVideoSurfaces();
     EXPECT_FALSE(ReloadSheetFrom({}, path.c_str()));

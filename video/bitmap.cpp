@@ -189,12 +189,3 @@ uint8_t NearestPaletteIndex(const PaletteEntry (&palette)[256], uint8_t red, uin
     }
     return uint8_t(best);
 }
-
-int64_t ReadWholeFile(const char* path, uint8_t* buffer, uint32_t capacity) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    int64_t n = int64_t(std::fread(buffer, 1, capacity, f));
-    if (n == int64_t(capacity) && std::fgetc(f) != EOF) n = int64_t(capacity) + 1;
-    std::fclose(f);
-    return n;
-}

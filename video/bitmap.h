@@ -79,8 +79,3 @@ bool CreateBitmapPalette(const char* name, PaletteEntry (&palette)[256]);
 // resource bytes, else from the named file.
 bool CreateVideoSurfacesFrom(std::span<const uint8_t> resource, const char* fileName);
 bool ReloadSheetFrom(std::span<const uint8_t> resource, const char* fileName);
-
-// Reads up to capacity bytes of a file in the working directory; the count
-// read, or -1 when it cannot be opened. A file longer than capacity gives
-// capacity + 1 so that the caller can refuse it.
-int64_t ReadWholeFile(const char* path, uint8_t* buffer, uint32_t capacity);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/file_read.h"
 #include "platform/system.h"
 #include "resources/resources.h"
 #include "video/bitmap.h"
@@ -88,10 +89,10 @@ void BuildBitmapPalette(std::span<const uint8_t> resource, const char* fileName,
     }
     if (!fileName) return;
     uint8_t start[kFileHeader + kInfoHeader + 1024];
-    const int64_t n = ReadWholeFile(fileName, start, sizeof start);
-    if (n < 0) return;
-    ApplyFilePalette(std::span<const uint8_t>(start, std::min<size_t>(size_t(n), sizeof start)),
-                     palette);
+    // The sheet's own read says what is wrong with the file.
+    const FileRead r = ReadFilePrefix(fileName, start, sizeof start, kMaxBmpFileSize);
+    if (r.error != FileError::None) return;
+    ApplyFilePalette(std::span<const uint8_t>(start, r.size), palette);
 }
 
 bool CreateBitmapPalette(const char* name, PaletteEntry (&palette)[256]) {

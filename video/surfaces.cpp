@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "game/file_read.h"
 #include "platform/system.h"
 #include "resources/resources.h"
 #include "video/bitmap.h"
@@ -25,9 +26,12 @@ uint8_t g_fileBytes[kMaxBmpFileSize];
 bool FindSheet(std::span<const uint8_t> resource, const char* fileName, BmpImage& image) {
     if (!resource.empty() && ParseBmp(resource, image) == BmpStatus::Ok) return true;
     if (!fileName) return false;
-    const int64_t n = ReadWholeFile(fileName, g_fileBytes, kMaxBmpFileSize);
-    if (n < 0 || n > int64_t(kMaxBmpFileSize)) return false;
-    return ParseBmp(std::span<const uint8_t>(g_fileBytes, size_t(n)), image) == BmpStatus::Ok;
+    const FileRead r = ReadFilePrefix(fileName, g_fileBytes, kMaxBmpFileSize, kMaxBmpFileSize);
+    if (r.error != FileError::None) {
+        ReportFileError("cannot read the sprite sheet", fileName, r);
+        return false;
+    }
+    return ParseBmp(std::span<const uint8_t>(g_fileBytes, r.size), image) == BmpStatus::Ok;
 }
 
 void CopySheet(const BmpImage& image) {

@@ -307,13 +307,15 @@ class SaveFaultTest(FaultTest):
             ["gdb", "-nx", "-batch", "-p", str(game.proc.pid),
              "-ex", "set var g_game.score = 900", "-ex", "set var g_game.lives = 1",
              "-ex", "set var g_game.timeLeft = 1",
-             "-ex", "break rename if $_streq((char*)$rdi, \"high_score.txt.tmp\")",
+             "-ex", "break rename if $_streq((char*)$rsi, \"high_score.txt\")",
              "-ex", "continue", "-ex", "kill"],
             capture_output=True, text=True, timeout=120)
         game.proc.wait(timeout=10)
         with open(os.path.join(d, "high_score.txt")) as f:
             self.assertEqual(f.read(), "100")
-        with open(os.path.join(d, "high_score.txt.tmp")) as f:
+        left = [n for n in os.listdir(d) if n.startswith("high_score.txt.")]
+        self.assertEqual(len(left), 1, os.listdir(d))
+        with open(os.path.join(d, left[0])) as f:
             self.assertEqual(f.read(), "900", "the kill came before the write")
         again = self.start(d)
         self.at_title(again)

@@ -1,8 +1,9 @@
 // "high_score.txt" with any content. Reading must give what "%d" would for
-// a well-formed number and 0 for anything it cannot take (no number at the
-// start, or one beyond int32); a save must write exactly the digits and
-// read back, and a leftover temporary file from a broken save must not
-// change what is read.
+// a well-formed number within the file's first 64 bytes and 0 for anything
+// it cannot take (no number at the start, one beyond int32, or one running
+// past those bytes); a save must write exactly the digits and read back, and
+// a leftover temporary file from a broken save must neither change what is
+// read nor be written.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -16,6 +17,9 @@ namespace {
 
 // An independent reading of the rule, for comparison.
 int32_t ExpectedScore(std::span<const uint8_t> bytes) {
+    constexpr size_t kRead = 64;
+    const bool more = bytes.size() > kRead;
+    if (more) bytes = bytes.first(kRead);
     size_t i = 0;
     auto space = [](uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (i < bytes.size() && space(bytes[i])) ++i;
@@ -27,6 +31,7 @@ int32_t ExpectedScore(std::span<const uint8_t> bytes) {
         v = v * 10 + (bytes[i] - '0');
         if (v > (__int128(1) << 40)) return 0;
     }
+    if (i == bytes.size() && more) return 0;
     if (negative) v = -v;
     if (v > INT32_MAX || v < INT32_MIN) return 0;
     return int32_t(v);
@@ -43,9 +48,15 @@ std::string ReadAll(const char* name) {
     return s;
 }
 
-bool Exists(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0;
+// The save's own temporary file is gone once it is done.
+bool OnlyTheGamesFiles() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        const std::string name = e.path().filename();
+        if (name != "high_score.txt" && name != "high_score.txt.tmp") return false;
+        ++n;
+    }
+    return n == 2;
 }
 
 }  // namespace
@@ -60,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     WriteFileOrDie("high_score.txt", bytes);
     // What an interrupted save would leave behind.
-    WriteFileOrDie("high_score.txt.tmp", bytes.subspan(size / 2));
+    const std::span<const uint8_t> leftover = bytes.subspan(size / 2);
+    WriteFileOrDie("high_score.txt.tmp", leftover);
     const int32_t read = LoadHighScore();
     FUZZ_CHECK(read == ExpectedScore(bytes));
 
@@ -72,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveHighScore(value);
     FUZZ_CHECK(DebugLines().empty());
     FUZZ_CHECK(ReadAll("high_score.txt") == std::to_string(value));
-    FUZZ_CHECK(!Exists("high_score.txt.tmp"));
+    FUZZ_CHECK(ReadAll("high_score.txt.tmp") ==
+               std::string(reinterpret_cast<const char*>(leftover.data()), leftover.size()));
+    FUZZ_CHECK(OnlyTheGamesFiles());
     FUZZ_CHECK(LoadHighScore() == value);
     return 0;
 }

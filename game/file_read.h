@@ -1,0 +1,42 @@
+// Reading the files the game takes from outside: the high score, the sheet
+// file and the sound files. Only a regular file is read. It is opened
+// without blocking (a FIFO in its place would otherwise wait for a writer
+// for ever) and checked with fstat before a byte is read, so a directory,
+// device, FIFO or socket is refused at once; each kind of file has a size
+// beyond which it is refused rather than read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class FileError : int32_t {
+    None = 0,
+    Missing,     // no such file (or a dangling link)
+    CannotOpen,  // any other refusal of open: sysError says which
+    NotRegular,  // a directory, FIFO, device or socket
+    TooLarge,    // beyond the kind's limit
+    ReadFailed,  // sysError says which, or 0: the file changed while read
+    NoMemory,
+};
+
+struct FileRead {
+    FileError error;
+    int32_t sysError;  // errno where it tells why
+    uint64_t limit;    // the limit a TooLarge file exceeded
+    size_t size;       // bytes read
+    bool more;         // a prefix read: the file goes on past them
+};
+
+// Reads at most capacity bytes from the start of the regular file at path.
+// A file of more than maxSize bytes is refused.
+FileRead ReadFilePrefix(const char* path, uint8_t* buffer, size_t capacity, uint64_t maxSize);
+
+// Reads the whole regular file at path, of at most maxSize bytes, into
+// memory from malloc that the caller frees (*data is null on failure).
+FileRead ReadWholeFile(const char* path, uint64_t maxSize, uint8_t** data);
+
+// Why a read failed, in a few words, written into text.
+const char* FileErrorReason(const FileRead& r, char* text, size_t capacity);
+
+// One line on the debug channel: "torvalune: <what>: <path>: <reason>".
+void ReportFileError(const char* what, const char* path, const FileRead& r);
