@@ -38,7 +38,53 @@ constexpr SDL_GameControllerButton kButtonOrder[] = {
 };
 constexpr int kReadingButtons = sizeof(ControllerReading{}.buttons);
 
+// Buttons (by reading position) and D-pad or hat directions that went down
+// since the last poll: a press and release inside one tick still counts.
+bool g_tappedButtons[kReadingButtons];
+bool g_tappedLeft, g_tappedRight, g_tappedUp, g_tappedDown;
+
+void ClearTaps() {
+    for (bool& b : g_tappedButtons) b = false;
+    g_tappedLeft = g_tappedRight = g_tappedUp = g_tappedDown = false;
+}
+
+void TapControllerButton(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: g_tappedLeft = true; return;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: g_tappedRight = true; return;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: g_tappedUp = true; return;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: g_tappedDown = true; return;
+        default: break;
+    }
+    int i = 0;
+    for (SDL_GameControllerButton b : kButtonOrder) {
+        if (b == sdlButton) g_tappedButtons[i] = true;
+        ++i;
+    }
+}
+
+// Only the open device's own presses: a known pad's as controller events,
+// a raw pad's as joystick events.
+void NoteTap(const SDL_Event& e) {
+    if (g_pController) {
+        if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.which == g_instance)
+            TapControllerButton(e.cbutton.button);
+        return;
+    }
+    if (!g_pJoystick) return;
+    if (e.type == SDL_JOYBUTTONDOWN && e.jbutton.which == g_instance &&
+        e.jbutton.button < kReadingButtons)
+        g_tappedButtons[e.jbutton.button] = true;
+    if (e.type == SDL_JOYHATMOTION && e.jhat.which == g_instance && e.jhat.hat == 0) {
+        if (e.jhat.value & SDL_HAT_LEFT) g_tappedLeft = true;
+        if (e.jhat.value & SDL_HAT_RIGHT) g_tappedRight = true;
+        if (e.jhat.value & SDL_HAT_UP) g_tappedUp = true;
+        if (e.jhat.value & SDL_HAT_DOWN) g_tappedDown = true;
+    }
+}
+
 void CloseDevice() {
+    ClearTaps();
     if (g_pController)
         SDL_GameControllerClose(g_pController);
     else if (g_pJoystick)
@@ -78,6 +124,7 @@ void FollowDevices() {
            0) {
         for (int i = 0; i < n; ++i) {
             const SDL_Event& e = events[i];
+            NoteTap(e);
             if (e.type == SDL_JOYDEVICEADDED) changed = true;
             if (e.type == SDL_JOYDEVICEREMOVED) {
                 if (e.jdevice.which == g_instance) CloseDevice();
@@ -98,6 +145,13 @@ void ApplyPad(ControllerReading& r, bool left, bool right, bool up, bool down) {
     if (right) r.x = 1000;
     if (up) r.y = -1000;
     if (down) r.y = 1000;
+}
+
+void ApplyTaps(ControllerReading& r) {
+    for (int i = 0; i < kReadingButtons; ++i)
+        if (g_tappedButtons[i]) r.buttons[i] = true;
+    ApplyPad(r, g_tappedLeft, g_tappedRight, g_tappedUp, g_tappedDown);
+    ClearTaps();
 }
 
 void ReadController(ControllerReading& r) {
@@ -154,15 +208,14 @@ bool InitInput() {
 
 void PollInput() {
     ClearButtons();
-    bool held[static_cast<int>(Key::Count)];
-    ReadKeyboard(held);
-    ApplyKeyboard(held);
+    ReadKeyboard();
     if (!g_bSdlUp) return;
     SDL_PumpEvents();
     FollowDevices();
     if (!g_pJoystick) return;
     ControllerReading reading{};
     ReadController(reading);
+    ApplyTaps(reading);
     ApplyController(reading);
 }
 

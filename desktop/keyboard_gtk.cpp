@@ -1,49 +1,110 @@
 #include "desktop/keyboard_gtk.h"
 
+#include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
 
-#include <optional>
+KeyBinding g_keyBindings[kMaxKeyBindings];
+int g_keyBindingCount = 0;
 
 namespace {
 
-bool g_held[static_cast<int>(Key::Count)];
+constexpr unsigned kKeycodes = 256;
+// The buttons of each key held now, by hardware key code: the release
+// comes with the same code whatever the layout or Shift did meanwhile.
+uint16_t g_heldByKeycode[kKeycodes];
+// Buttons whose key went down since the last read.
+uint16_t g_tapped = 0;
 
-std::optional<Key> GameKey(unsigned keyval) {
-    switch (keyval) {
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space: return Key::Space;
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter: return Key::Enter;
-        case GDK_KEY_Up:
-        case GDK_KEY_KP_Up: return Key::Up;
-        case GDK_KEY_Left:
-        case GDK_KEY_KP_Left: return Key::Left;
-        case GDK_KEY_Right:
-        case GDK_KEY_KP_Right: return Key::Right;
-        case GDK_KEY_Down:
-        case GDK_KEY_KP_Down: return Key::Down;
-        // Shift and Caps Lock give the capitals; a release may come with
-        // the other case than its press.
-        case GDK_KEY_z:
-        case GDK_KEY_Z: return Key::Z;
-        case GDK_KEY_x:
-        case GDK_KEY_X: return Key::X;
-        case GDK_KEY_c:
-        case GDK_KEY_C: return Key::C;
-        default: return std::nullopt;
-    }
+constexpr KeyBinding kDefaultBindings[] = {
+    {GDK_KEY_space, ButtonA},  {GDK_KEY_KP_Space, ButtonA},
+    {GDK_KEY_z, ButtonA},      {GDK_KEY_x, ButtonB},
+    {GDK_KEY_c, ButtonC},      {GDK_KEY_Return, Start},
+    {GDK_KEY_KP_Enter, Start}, {GDK_KEY_Up, Up},
+    {GDK_KEY_KP_Up, Up},       {GDK_KEY_Left, Left},
+    {GDK_KEY_KP_Left, Left},   {GDK_KEY_Right, Right},
+    {GDK_KEY_KP_Right, Right}, {GDK_KEY_Down, Down},
+    {GDK_KEY_KP_Down, Down},
+};
+
+// X and Wayland key codes are the kernel's evdev codes + 8. The letters and
+// digits of a US board, for keyboards with no Latin layout at all.
+constexpr unsigned kEvdevOffset = 8;
+constexpr char kEvdevLetters[] =
+    "\0\0001234567890\0\0\0\0qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+
+bool IsLatin(unsigned keyval) { return keyval > 0x20 && keyval < 0x100; }
+
+unsigned FirstLatinKeyval(unsigned keycode) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return 0;
+    GdkKeymapKey* keys = nullptr;
+    guint* keyvals = nullptr;
+    int n = 0;
+    if (!gdk_keymap_get_entries_for_keycode(gdk_keymap_get_for_display(display), keycode, &keys,
+                                            &keyvals, &n))
+        return 0;
+    unsigned found = 0;
+    int group = -1;
+    for (int i = 0; i < n; ++i)
+        if (keys[i].level == 0 && IsLatin(keyvals[i]) && (group < 0 || keys[i].group < group)) {
+            found = keyvals[i];
+            group = keys[i].group;
+        }
+    g_free(keys);
+    g_free(keyvals);
+    return found;
+}
+
+uint16_t ButtonsOf(unsigned keyval) {
+    uint16_t mask = 0;
+    for (int i = 0; i < g_keyBindingCount; ++i)
+        if (g_keyBindings[i].keyval == keyval)
+            mask |= static_cast<uint16_t>(1u << g_keyBindings[i].button);
+    return mask;
 }
 
 }  // namespace
 
-void KeyboardEvent(unsigned keyval, bool down) {
-    if (const std::optional<Key> k = GameKey(keyval)) g_held[static_cast<int>(*k)] = down;
+void SetDefaultKeyBindings() {
+    g_keyBindingCount = 0;
+    for (const KeyBinding& b : kDefaultBindings) g_keyBindings[g_keyBindingCount++] = b;
+}
+
+unsigned PositionKeyval(unsigned keyval, unsigned keycode) {
+    keyval = gdk_keyval_to_lower(keyval);
+    // Latin-1 characters and keys that are no character at all keep their
+    // meaning; only letters of other scripts are looked up by place.
+    if (gdk_keyval_to_unicode(keyval) < 0x100) return keyval;
+    if (const unsigned latin = FirstLatinKeyval(keycode)) return gdk_keyval_to_lower(latin);
+    const unsigned evdev = keycode - kEvdevOffset;
+    if (keycode >= kEvdevOffset && evdev < sizeof kEvdevLetters - 1 && kEvdevLetters[evdev])
+        return static_cast<unsigned char>(kEvdevLetters[evdev]);
+    return keyval;
+}
+
+void KeyboardEvent(unsigned keyval, unsigned keycode, bool down) {
+    if (keycode >= kKeycodes) return;
+    if (!down) {
+        g_heldByKeycode[keycode] = 0;
+        return;
+    }
+    if (g_keyBindingCount == 0) SetDefaultKeyBindings();
+    const uint16_t buttons = ButtonsOf(PositionKeyval(keyval, keycode));
+    g_heldByKeycode[keycode] = buttons;
+    g_tapped |= buttons;
 }
 
 void ClearKeyboard() {
-    for (bool& h : g_held) h = false;
+    for (uint16_t& h : g_heldByKeycode) h = 0;
+    g_tapped = 0;
 }
 
-void ReadKeyboard(bool (&held)[static_cast<int>(Key::Count)]) {
-    for (int i = 0; i < static_cast<int>(Key::Count); ++i) held[i] = g_held[i];
+void DropKeyboardTaps() { g_tapped = 0; }
+
+void ReadKeyboard() {
+    uint16_t held = g_tapped;
+    for (const uint16_t h : g_heldByKeycode) held |= h;
+    g_tapped = 0;
+    for (int b = 0; b < kButtonCount; ++b)
+        if (held & (1u << b)) g_buttons[b] = 1;
 }

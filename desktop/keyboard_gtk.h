@@ -1,13 +1,37 @@
-// The desktop's keyboard snapshot: the main window's key events keep it,
-// PollInput reads it. Key codes are GDK key values.
+// The desktop's keyboard: the main window's key events keep it, PollInput
+// reads it. Keys are bound to buttons by GDK key value; letter keys are
+// found by their place on the board, so any layout plays.
 #pragma once
+
+#include <cstdint>
 
 #include "input/buttons.h"
 
-// The main window's key-press and key-release handlers, for every key.
-void KeyboardEvent(unsigned keyval, bool down);
+// Which key value gives which button. The settings file may replace the
+// defaults (Space/Z ButtonA, X ButtonB, C ButtonC, Enter Start, the arrows).
+struct KeyBinding {
+    unsigned keyval;  // lower case
+    Button button;
+};
+constexpr int kMaxKeyBindings = 64;
+extern KeyBinding g_keyBindings[kMaxKeyBindings];
+extern int g_keyBindingCount;
+void SetDefaultKeyBindings();
+
+// The key value an event stands for, lower case: the layout's own when it
+// is a Latin one (so Dvorak and AZERTY keep their letters) or no character
+// at all (arrows, Enter); otherwise the letter the key bears in the first
+// Latin layout the keyboard has, or else on a US board (evdev key codes).
+unsigned PositionKeyval(unsigned keyval, unsigned keycode);
+
+// The main window's key-press and key-release handlers, for every key:
+// the event's key value and hardware key code.
+void KeyboardEvent(unsigned keyval, unsigned keycode, bool down);
 // Focus leaves the window, a menu or a dialog opens: the releases would go
 // elsewhere, so every key counts as up from here on.
 void ClearKeyboard();
-// PollInput: the game keys held as of the events already taken.
-void ReadKeyboard(bool (&held)[static_cast<int>(Key::Count)]);
+// Play resumes after a pause: taps made while paused are not carried in.
+void DropKeyboardTaps();
+// PollInput: sets the flag of every button whose key is held now or was
+// pressed since the last read, so a tap shorter than a tick is still seen.
+void ReadKeyboard();

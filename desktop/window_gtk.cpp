@@ -101,7 +101,7 @@ bool IsMenuKey(const GdkEventKey* e) {
 }
 
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
-    KeyboardEvent(e->keyval, true);
+    KeyboardEvent(e->keyval, e->hardware_keycode, true);
     if (IsMenuKey(e)) return FALSE;
     // A request like the close box's, handled on a later pass.
     if (e->keyval == GDK_KEY_Escape) gtk_window_close(GTK_WINDOW(g_hWnd));
@@ -109,7 +109,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
 }
 
 gboolean OnKeyRelease(GtkWidget*, GdkEventKey* e, gpointer) {
-    KeyboardEvent(e->keyval, false);
+    KeyboardEvent(e->keyval, e->hardware_keycode, false);
     return IsMenuKey(e) ? FALSE : TRUE;
 }
 

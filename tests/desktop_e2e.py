@@ -377,6 +377,30 @@ class PlayTest(DesktopTest):
         self.assertEqual(game.read("g_player.x"), x, "Right stuck after focus came back")
 
 
+class KeyboardTest(DesktopTest):
+    def test_z_x_c_raise_the_shields_by_their_place_on_any_layout(self):
+        game, _ = self.start_to_play()
+        d = self.display
+        # The keys where Z, X and C lie bear these letters on a Russian board;
+        # "ru" has no Latin layout behind it, "ru,us" has one.
+        keys = (("Cyrillic_che", 2), ("Cyrillic_es", 3), ("Cyrillic_ya", 1))
+        for layout in ("ru", "ru,us", "us"):
+            d.run("setxkbmap", "-layout", layout)
+            time.sleep(0.3)
+            for key, colour in keys if layout != "us" else (("x", 2), ("c", 3), ("z", 1)):
+                d.hold(key, 0.1)
+                self.assertEqual(game.read("g_player.shieldColor"), colour,
+                                 f"{key} on the {layout} layout")
+
+    def test_a_tap_shorter_than_a_tick_is_seen(self):
+        game, _ = self.start_to_play()
+        for key, colour in (("x", 2), ("c", 3), ("z", 1)) * 2:
+            # Press and release back to back, well inside one 14 ms tick.
+            self.display.run("xdotool", "keydown", key, "keyup", key)
+            time.sleep(0.1)
+            self.assertEqual(game.read("g_player.shieldColor"), colour, f"the tap of {key}")
+
+
 class AboutBoxTest(DesktopTest):
     def test_about_box_stops_the_game_until_closed_and_esc_closes_only_it(self):
         game, window = self.start_to_title()

@@ -32,45 +32,116 @@ int16_t RawFor(int32_t target) {
     return 0;
 }
 
+// US-board hardware key codes (evdev + 8).
+constexpr unsigned kCodeSpace = 65, kCodeReturn = 36, kCodeKpEnter = 104, kCodeZ = 52, kCodeX = 53,
+                   kCodeC = 54, kCodeA = 38, kCodeEsc = 9, kCodeF1 = 67, kCodeLeft = 113,
+                   kCodeRight = 114, kCodeUp = 111, kCodeDown = 116;
+
+struct KeyPress {
+    unsigned keyval, keycode;
+};
+
 TEST(DesktopKeyboard, KeysSetTheirButtonsAndClearingReleasesAll) {
+    SetDefaultKeyBindings();
     ClearKeyboard();
     struct Case {
-        std::vector<unsigned> keys;
+        std::vector<KeyPress> keys;
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {{GDK_KEY_space}, {ButtonA}},
-        {{GDK_KEY_space, GDK_KEY_z}, {ButtonA}},
-        {{GDK_KEY_Z}, {ButtonA}},
-        {{GDK_KEY_x}, {ButtonB}},
-        {{GDK_KEY_c}, {ButtonC}},
-        {{GDK_KEY_Return}, {Start}},
-        {{GDK_KEY_KP_Enter}, {Start}},
-        {{GDK_KEY_Left, GDK_KEY_Right}, {Left, Right}},
-        {{GDK_KEY_Up, GDK_KEY_Down}, {Up, Down}},
-        {{GDK_KEY_a, GDK_KEY_Escape, GDK_KEY_F1}, {}},
+        {{{GDK_KEY_space, kCodeSpace}}, {ButtonA}},
+        {{{GDK_KEY_space, kCodeSpace}, {GDK_KEY_z, kCodeZ}}, {ButtonA}},
+        {{{GDK_KEY_Z, kCodeZ}}, {ButtonA}},
+        {{{GDK_KEY_x, kCodeX}}, {ButtonB}},
+        {{{GDK_KEY_c, kCodeC}}, {ButtonC}},
+        {{{GDK_KEY_Return, kCodeReturn}}, {Start}},
+        {{{GDK_KEY_KP_Enter, kCodeKpEnter}}, {Start}},
+        {{{GDK_KEY_Left, kCodeLeft}, {GDK_KEY_Right, kCodeRight}}, {Left, Right}},
+        {{{GDK_KEY_Up, kCodeUp}, {GDK_KEY_Down, kCodeDown}}, {Up, Down}},
+        {{{GDK_KEY_a, kCodeA}, {GDK_KEY_Escape, kCodeEsc}, {GDK_KEY_F1, kCodeF1}}, {}},
+        // A Cyrillic layout: the keys where Z, X and C lie.
+        {{{GDK_KEY_Cyrillic_ya, kCodeZ}}, {ButtonA}},
+        {{{GDK_KEY_Cyrillic_CHE, kCodeX}}, {ButtonB}},
+        {{{GDK_KEY_Cyrillic_es, kCodeC}}, {ButtonC}},
+        {{{GDK_KEY_Cyrillic_ef, kCodeA}}, {}},
+        // AZERTY: the layout's own Latin letters count, not the US places.
+        {{{GDK_KEY_w, kCodeZ}}, {}},
+        {{{GDK_KEY_z, 25}}, {ButtonA}},
     };
     for (const Case& c : cases) {
-        for (unsigned k : c.keys) KeyboardEvent(k, true);
+        for (const KeyPress& k : c.keys) KeyboardEvent(k.keyval, k.keycode, true);
         PollInput();
-        EXPECT_EQ(HeldButtons(), c.expected) << "first key " << c.keys[0];
-        for (unsigned k : c.keys) KeyboardEvent(k, false);
+        EXPECT_EQ(HeldButtons(), c.expected) << "first key " << c.keys[0].keyval;
         PollInput();
-        EXPECT_EQ(HeldButtons(), Buttons({})) << "released, first key " << c.keys[0];
+        EXPECT_EQ(HeldButtons(), c.expected) << "still held, first key " << c.keys[0].keyval;
+        for (const KeyPress& k : c.keys) KeyboardEvent(k.keyval, k.keycode, false);
+        PollInput();
+        EXPECT_EQ(HeldButtons(), Buttons({})) << "released, first key " << c.keys[0].keyval;
     }
 
-    // Pressed with Shift, released without it.
-    KeyboardEvent(GDK_KEY_X, true);
-    KeyboardEvent(GDK_KEY_x, false);
+    // Pressed with Shift, released without it; pressed in one layout,
+    // released in another.
+    KeyboardEvent(GDK_KEY_X, kCodeX, true);
+    KeyboardEvent(GDK_KEY_x, kCodeX, false);
+    KeyboardEvent(GDK_KEY_z, kCodeZ, true);
+    KeyboardEvent(GDK_KEY_Cyrillic_ya, kCodeZ, false);
+    PollInput();
     PollInput();
     EXPECT_EQ(HeldButtons(), Buttons({}));
 
+    // Space and Z both give ButtonA: letting go of one leaves it held.
+    KeyboardEvent(GDK_KEY_space, kCodeSpace, true);
+    KeyboardEvent(GDK_KEY_z, kCodeZ, true);
+    KeyboardEvent(GDK_KEY_z, kCodeZ, false);
+    PollInput();
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({ButtonA}));
+    KeyboardEvent(GDK_KEY_space, kCodeSpace, false);
+
     // Focus lost or a menu opened: nothing stays held, whatever comes back.
-    KeyboardEvent(GDK_KEY_Right, true);
-    KeyboardEvent(GDK_KEY_space, true);
+    KeyboardEvent(GDK_KEY_Right, kCodeRight, true);
+    KeyboardEvent(GDK_KEY_space, kCodeSpace, true);
     ClearKeyboard();
     PollInput();
     EXPECT_EQ(HeldButtons(), Buttons({}));
+}
+
+TEST(DesktopKeyboard, ATapBetweenTwoTicksHoldsForOneTick) {
+    SetDefaultKeyBindings();
+    ClearKeyboard();
+    // Released before the tick: seen once, then gone.
+    KeyboardEvent(GDK_KEY_x, kCodeX, true);
+    KeyboardEvent(GDK_KEY_x, kCodeX, false);
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({ButtonB}));
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({}));
+    // A key held over a tick and released before the next is not seen
+    // there, as before.
+    KeyboardEvent(GDK_KEY_Left, kCodeLeft, true);
+    PollInput();
+    KeyboardEvent(GDK_KEY_Left, kCodeLeft, false);
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({}));
+    // Taps made during a pause are not carried into play.
+    KeyboardEvent(GDK_KEY_c, kCodeC, true);
+    KeyboardEvent(GDK_KEY_c, kCodeC, false);
+    DropKeyboardTaps();
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({}));
+}
+
+TEST(DesktopKeyboard, BindingsReplaceTheDefaults) {
+    g_keyBindingCount = 0;
+    g_keyBindings[g_keyBindingCount++] = {GDK_KEY_a, ButtonA};
+    g_keyBindings[g_keyBindingCount++] = {GDK_KEY_a, Left};
+    ClearKeyboard();
+    KeyboardEvent(GDK_KEY_a, kCodeA, true);
+    KeyboardEvent(GDK_KEY_z, kCodeZ, true);
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({Left, ButtonA}));
+    ClearKeyboard();
+    SetDefaultKeyBindings();
 }
 
 TEST(DesktopController, AxisScalingCoversTheRangeMonotonically) {
@@ -199,9 +270,9 @@ TEST_F(DesktopPad, FirstNineButtonsStartAndTheFirstThreeAreColours) {
 
 TEST_F(DesktopPad, PadAndKeyboardAddUp) {
     AttachKnownPad();
-    KeyboardEvent(GDK_KEY_x, true);
+    KeyboardEvent(GDK_KEY_x, kCodeX, true);
     EXPECT_EQ(With(SetButton, SDL_CONTROLLER_BUTTON_A, 1), Buttons({ButtonA, ButtonB, Start}));
-    KeyboardEvent(GDK_KEY_x, false);
+    KeyboardEvent(GDK_KEY_x, kCodeX, false);
 }
 
 TEST_F(DesktopPad, UnknownPadWorksThroughRawButtonsAxesAndHat) {
@@ -216,6 +287,53 @@ TEST_F(DesktopPad, UnknownPadWorksThroughRawButtonsAxesAndHat) {
     EXPECT_EQ(With(SetAxis, 1, RawFor(-501)), Buttons({Up}));
     EXPECT_EQ(With(SetAxis, 1, RawFor(500)), Buttons({}));
     EXPECT_EQ(With(SetHat, 0, SDL_HAT_LEFTDOWN), Buttons({Left, Down}));
+}
+
+// Pressed and released between two polls: the state shows nothing, only
+// the events tell.
+TEST_F(DesktopPad, ATapBetweenTwoPollsHoldsForOnePoll) {
+    struct Case {
+        bool known;
+        Uint32 type;
+        int which;  // button, or the hat's value
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {true, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B, {ButtonB, Start}},
+        {true, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP, {Up}},
+        {false, SDL_JOYBUTTONDOWN, 2, {ButtonC, Start}},
+        {false, SDL_JOYHATMOTION, SDL_HAT_RIGHT, {Right}},
+    };
+    for (const Case& c : cases) {
+        if (c.known)
+            AttachKnownPad();
+        else
+            AttachRawPad();
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index_);
+        SDL_Event down{}, up{};
+        down.type = c.type;
+        up.type = c.type == SDL_JOYHATMOTION ? c.type : c.type + 1;
+        if (c.type == SDL_CONTROLLERBUTTONDOWN) {
+            down.cbutton.which = up.cbutton.which = id;
+            down.cbutton.button = up.cbutton.button = static_cast<Uint8>(c.which);
+        } else if (c.type == SDL_JOYBUTTONDOWN) {
+            down.jbutton.which = up.jbutton.which = id;
+            down.jbutton.button = up.jbutton.button = static_cast<Uint8>(c.which);
+        } else {
+            down.jhat.which = up.jhat.which = id;
+            down.jhat.value = static_cast<Uint8>(c.which);
+            up.jhat.value = SDL_HAT_CENTERED;
+        }
+        ASSERT_EQ(SDL_PushEvent(&down), 1);
+        ASSERT_EQ(SDL_PushEvent(&up), 1);
+        PollInput();
+        EXPECT_EQ(HeldButtons(), c.expected) << "event " << c.type << " " << c.which;
+        PollInput();
+        EXPECT_EQ(HeldButtons(), Buttons({})) << "event " << c.type << " " << c.which;
+        SDL_JoystickDetachVirtual(index_);
+        index_ = -1;
+        PollInput();
+    }
 }
 
 TEST_F(DesktopPad, UnpluggedPadIsDroppedAndAReplugIsTaken) {
