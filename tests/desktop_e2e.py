@@ -386,7 +386,8 @@ class KeyboardTest(DesktopTest):
         keys = (("Cyrillic_che", 2), ("Cyrillic_es", 3), ("Cyrillic_ya", 1))
         for layout in ("ru", "ru,us", "us"):
             d.run("setxkbmap", "-layout", layout)
-            time.sleep(0.3)
+            # The window hears of the new keymap through its event queue.
+            time.sleep(0.5)
             for key, colour in keys if layout != "us" else (("x", 2), ("c", 3), ("z", 1)):
                 d.hold(key, 0.1)
                 self.assertEqual(game.read("g_player.shieldColor"), colour,
