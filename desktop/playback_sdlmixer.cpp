@@ -26,9 +26,9 @@ constexpr int kBufferFrames = 1024;
 // finding every channel busy is dropped rather than cutting another sound.
 constexpr int kMixChannels = 32;
 constexpr size_t kPathMax = 4096;
-// The synth's level: the tune peaks below full scale with the louder GM
-// soundfonts (FluidR3) and sits well under the effects with TimGM6mb.
-constexpr double kTuneGain = 0.45;
+// The synth's level: the tune peaks near -9 dBFS with the louder GM
+// soundfonts (FluidR3), leaving room for the effects over it.
+constexpr double kTuneGain = 0.2;
 
 // The start-up and load steps' messages, each at its nearest SDL step.
 constexpr char kSubsystemFailed[] = "COMの初期化に失敗";

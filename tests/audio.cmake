@@ -22,3 +22,14 @@ open13.wav voice005.wav torvalune.mid puu25.wav puu03.wav gameover.mid push01.wa
 pi24.wav chari08.wav cursor08.wav; do \
 cmp \"${SOUNDS_OUT}/$f\" '${PROJECT_SOURCE_DIR}/data/'\"$f\" || exit 1; done")
 add_dependencies(torvalune_tests make_sounds)
+
+# The effects mixed over the tune on the timeline of replayed games, and
+# the loudness of each sound.
+add_executable(torvalune_mix_tests ${CMAKE_CURRENT_LIST_DIR}/mix_check.cpp)
+target_link_libraries(torvalune_mix_tests PRIVATE torvalune_headless torvalune_nosheet PkgConfig::AUDIO_SDL
+  GTest::gtest GTest::gtest_main)
+target_compile_definitions(torvalune_mix_tests PRIVATE
+  TORVALUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  TORVALUNE_REPLAY="$<TARGET_FILE:torvalune-replay>")
+add_dependencies(torvalune_mix_tests torvalune-replay)
+gtest_discover_tests(torvalune_mix_tests DISCOVERY_TIMEOUT 60)

@@ -155,7 +155,7 @@ protected:
     void TearDown() override { ReleaseAudio(); }
 };
 
-TEST_F(SoundFiles, EveryEffectIsShortMonoPcmNormalisedWithoutClippingOrClicks) {
+TEST_F(SoundFiles, EveryEffectIsShortMonoPcmWithHeadroomAndWithoutClicks) {
     int effects = 0;
     for (int32_t slot = 1; slot <= 16; ++slot) {
         const SoundSlot* s = SoundAt(slot);
@@ -174,8 +174,10 @@ TEST_F(SoundFiles, EveryEffectIsShortMonoPcmNormalisedWithoutClippingOrClicks) {
         EXPECT_LE(seconds, 1.0);
         int peak = 0;
         for (int16_t v : w.samples) peak = std::max(peak, std::abs(int(v)));
-        EXPECT_GT(peak, 14000);  // loud enough to be heard over the tune
-        EXPECT_LT(peak, 32767);  // and never at the rail
+        // Well under full scale, so that several at once over the tune do
+        // not clip (how loud each seems is the mix test's).
+        EXPECT_GT(peak, 2000);
+        EXPECT_LT(peak, 11700);  // -9 dBFS
         // Faded at both ends, so starting or ending it does not click.
         EXPECT_LT(std::abs(int(w.samples.front())), 300);
         EXPECT_LT(std::abs(int(w.samples.back())), 300);

@@ -9,6 +9,7 @@
 // checked against a fresh run.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ double Exp(double x) {
 }
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A gentle saturation, rounding off the peaks of a noisy sound.
+double Soft(double x) { return x / (1.0 + (x < 0.0 ? -x : x)); }
 
 // 2^(semitones / 12) without pow.
 double Semis(double s) { return Exp(s * 0.057762265046662105); }
@@ -151,17 +155,90 @@ double Strike(double t, double attack, double tau) {
     return Exp(-(t - attack) / tau);
 }
 
-// Peak-normalises to peakDb below full scale and adds short fades, then
-// rounds to 16 bits.
-std::vector<int16_t> Finish(Samples s, double peakDb, double fadeInMs, double fadeOutMs) {
+// A-weighting as a cascade of bilinear first-order sections, scaled to
+// 0 dB at 1 kHz: how loud a sound seems, roughly, rather than how high it
+// peaks.
+struct AWeight {
+    struct Section {
+        double b0, b1, a1, x1, y1;
+        double Run(double x) {
+            const double y = b0 * x + b1 * x1 - a1 * y1;
+            x1 = x;
+            y1 = y;
+            return y;
+        }
+    };
+    Section sections[6];
+    double gain = 1.0;
+    AWeight() {
+        const double k = 2.0 * kWaveRate;
+        const double poles[6] = {20.598997, 20.598997, 107.65265, 737.86223, 12194.217, 12194.217};
+        for (int i = 0; i < 6; ++i) {
+            const double w = 6.283185307179586 * poles[i], d = k + w;
+            // Four zeros at 0 Hz, then two plain poles.
+            sections[i] = i < 4 ? Section{k / d, -k / d, (w - k) / d, 0.0, 0.0}
+                                : Section{1.0 / d, 1.0 / d, (w - k) / d, 0.0, 0.0};
+        }
+        double peak = 0.0;
+        for (int i = 0; i < kWaveRate; ++i) {
+            const double y = Run(Sin1(1000.0 * i / kWaveRate));
+            if (i > kWaveRate / 2) peak = y > peak ? y : (-y > peak ? -y : peak);
+        }
+        gain = 1.0 / peak;
+        for (Section& s : sections) s.x1 = s.y1 = 0.0;
+    }
+    double Run(double x) {
+        for (Section& s : sections) x = s.Run(x);
+        return x * gain;
+    }
+};
+
+// The mean square of the loudest 100 ms, A-weighted.
+double LoudestPower(const Samples& s) {
+    AWeight a;
+    const size_t window = kWaveRate / 10;
+    Samples sq(s.size() + window);
+    for (size_t i = 0; i < sq.size(); ++i) {
+        const double y = a.Run(i < s.size() ? s[i] : 0.0);
+        sq[i] = y * y;
+    }
+    double sum = 0.0, best = 0.0;
+    for (size_t i = 0; i < sq.size(); ++i) {
+        sum += sq[i];
+        if (i >= window) sum -= sq[i - window];
+        best = sum > best ? sum : best;
+    }
+    return best / window;
+}
+
+// No effect may peak above -9 dBFS at its level, so that three at once
+// over the tune stay under full scale: a sound that needs more to be heard
+// is too dull and wants brightening instead.
+constexpr double kMaxPeak = 0.355;
+
+// Adds short fades, levels the sound to loudDb (A-weighted, loudest 100 ms,
+// 0 dB being a full-scale square wave), then rounds to 16 bits. Levelling
+// by loudness rather than by peak keeps the slots in their balance, and
+// the low levels leave the mixer room for several sounds over the tune.
+std::vector<int16_t> Finish(Samples s, double loudDb, double fadeInMs, double fadeOutMs) {
     const size_t in = static_cast<size_t>(fadeInMs * kWaveRate / 1000.0);
     const size_t out = static_cast<size_t>(fadeOutMs * kWaveRate / 1000.0);
     for (size_t i = 0; i < in && i < s.size(); ++i) s[i] *= static_cast<double>(i) / in;
     for (size_t i = 0; i < out && i < s.size(); ++i)
         s[s.size() - 1 - i] *= static_cast<double>(i) / out;
+    const double power = LoudestPower(s);
+    // Amplitude ratio: 10^(dB / 20) = e^(dB ln10 / 20), and the power's
+    // square root by Newton's steps.
+    double rms = power > 0.0 ? power : 1.0;
+    for (int i = 0; i < 60; ++i) rms = 0.5 * (rms + power / rms);
+    const double gain = power > 0.0 ? Exp(loudDb * 0.11512925464970229) / rms : 0.0;
     double peak = 0.0;
     for (double v : s) peak = v > peak ? v : (-v > peak ? -v : peak);
-    const double gain = peak > 0.0 ? Exp(peakDb * 0.11512925464970229) / peak : 0.0;
+    if (peak * gain > kMaxPeak) {
+        std::fprintf(stderr, "make_sounds: a sound peaks at %.2f of full scale at its level\n",
+                     peak * gain);
+        std::exit(1);
+    }
     std::vector<int16_t> pcm(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         const double v = Clamp(s[i] * gain * 32767.0, -32767.0, 32767.0);
@@ -169,6 +246,13 @@ std::vector<int16_t> Finish(Samples s, double peakDb, double fadeInMs, double fa
     }
     return pcm;
 }
+
+// The level of each slot, by its role: the dangers (a shot, a hit, a
+// creature rising, a death) at least as present as the rewards, the
+// everyday actions a little under both, and the pick-up click still well
+// above the tune.
+constexpr double kDanger = -21.0, kDeath = -20.0, kReward = -22.0, kBonus = -21.0, kAction = -22.5,
+                 kQuiet = -24.0;
 
 // --------------------------------------------------------------- effects
 
@@ -185,10 +269,10 @@ std::vector<int16_t> Zap() {
         b.Step(f * 1.498);
         gate.Step(62.0);
         const double tone = 0.65 * a.Saw() + 0.35 * b.Square();
-        const double rattle = 0.55 + 0.45 * gate.Square();
+        const double rattle = 0.7 + 0.3 * gate.Square();
         s[i] = lp.Low(tone * rattle, 5200.0) * Strike(t, 0.002, 0.09);
     }
-    return Finish(s, -1.5, 1.0, 15.0);
+    return Finish(s, kDanger, 1.0, 15.0);
 }
 
 // Slot 2: the shield goes up. A soft, round toot gliding up a fifth.
@@ -207,7 +291,7 @@ std::vector<int16_t> ShieldToot() {
         const double env = Clamp(t / 0.025, 0.0, 1.0) * Clamp((0.32 - t) / 0.10, 0.0, 1.0);
         s[i] = tone * env;
     }
-    return Finish(s, -2.0, 2.0, 10.0);
+    return Finish(s, kAction, 2.0, 10.0);
 }
 
 // Slot 3: a held block is released. Band-passed noise sweeps up and back.
@@ -223,21 +307,22 @@ std::vector<int16_t> Whoosh() {
         const double swell = Sin1(0.5 * u);
         s[i] = f.band * swell * swell;
     }
-    return Finish(s, -2.0, 3.0, 20.0);
+    return Finish(s, kAction, 3.0, 20.0);
 }
 
-// Slot 4: a ring meets the player. A low, muffled toot sagging in pitch.
+// Slot 4: a ring meets the player. A muffled toot sagging in pitch, high
+// enough to cut through the tune's bass.
 std::vector<int16_t> DullToot() {
     Samples s = Blank(0.24);
     Osc o;
     OnePole lp1, lp2;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
-        o.Step(196.0 - 34.0 * Clamp(t / 0.2, 0.0, 1.0));
-        const double v = lp2.Low(lp1.Low(o.Square(), 650.0), 900.0);
+        o.Step(370.0 - 60.0 * Clamp(t / 0.2, 0.0, 1.0));
+        const double v = lp2.Low(lp1.Low(o.Pulse(0.4), 2200.0), 3000.0);
         s[i] = v * Strike(t, 0.008, 0.085);
     }
-    return Finish(s, -2.0, 1.0, 15.0);
+    return Finish(s, kDanger, 1.0, 15.0);
 }
 
 // Slot 5: an enemy is destroyed. An FM squeal that shoots up, wobbles and
@@ -260,10 +345,10 @@ std::vector<int16_t> Squeal() {
         const double index = 2.2 * Exp(-t / 0.12) + 0.3;
         car.Step(f);
         const double squeal = Sin1(car.phase + index * mod.Sine() / 6.283185307179586);
-        const double pop = lp.Low(n.Next(), 2500.0) * Strike(t, 0.001, 0.035) * 2.5;
+        const double pop = lp.Low(n.Next(), 2500.0) * Strike(t, 0.001, 0.035) * 1.5;
         s[i] = squeal * Strike(t, 0.003, 0.16) + pop;
     }
-    return Finish(s, -1.5, 1.0, 25.0);
+    return Finish(s, kReward, 1.0, 25.0);
 }
 
 // Slot 6: the player dies. A long noise crash that darkens as it decays,
@@ -277,13 +362,13 @@ std::vector<int16_t> Crash() {
         const double t = TimeOf(i);
         const double cutoff = 280.0 + 6500.0 * Exp(-t / 0.12);
         const double hiss = lp2.Low(lp1.Low(n.Next(), cutoff), cutoff * 1.5);
-        thump.Step(40.0 + 50.0 * Exp(-t / 0.05));
+        thump.Step(70.0 + 90.0 * Exp(-t / 0.05));
         const double body = thump.Sine() * Strike(t, 0.002, 0.12);
         const double r = n.Next();
         const double crackle = (r > 0.985 ? 1.0 : (r < -0.985 ? -1.0 : 0.0)) * Exp(-t / 0.3);
-        s[i] = 1.4 * hiss * Strike(t, 0.002, 0.26) + 0.9 * body + 0.5 * crackle;
+        s[i] = Soft(2.0 * (1.4 * hiss * Strike(t, 0.002, 0.26) + 0.45 * body + 0.3 * crackle));
     }
-    return Finish(s, -1.0, 0.5, 60.0);
+    return Finish(s, kDeath, 0.5, 60.0);
 }
 
 // One struck bell: inharmonic partials, each decaying faster than the last.
@@ -309,29 +394,34 @@ std::vector<int16_t> Chime() {
     AddBell(s, 0.0, 1318.5, 0.8, 0.22);     // E6
     AddBell(s, 0.055, 1975.5, 0.7, 0.25);   // B6
     AddBell(s, 0.055, 2637.0, 0.18, 0.15);  // E7 glint
-    return Finish(s, -1.0, 0.5, 30.0);
+    return Finish(s, kReward, 0.5, 30.0);
 }
 
-// Slot 8: an enemy rises out of the floor. A low, vowel-like moan that
-// swells and bends upward.
+// Slot 8: an enemy rises out of the floor. A vowel-like moan that swells
+// and bends upward, pitched where small speakers still carry it.
 std::vector<int16_t> Moan() {
     Samples s = Blank(0.65);
-    Osc a, b, vib;
-    Svf f1, f2;
+    Osc a, vib;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
         vib.Step(5.0);
-        const double base = (82.0 + 40.0 * Clamp(t / 0.5, 0.0, 1.0)) * (1.0 + 0.025 * vib.Sine());
+        const double base = (220.0 + 110.0 * Clamp(t / 0.5, 0.0, 1.0)) * (1.0 + 0.025 * vib.Sine());
         a.Step(base);
-        b.Step(base * 1.012);
-        const double src = a.Saw() + 0.7 * b.Saw();
         const double u = Clamp(t / 0.65, 0.0, 1.0);
-        f1.Run(src, 420.0 + 200.0 * u, 0.35);  // "oo" opening towards "oh"
-        f2.Run(src, 850.0 + 250.0 * u, 0.5);
+        const double f1 = 650.0 + 250.0 * u, f2 = 1200.0 + 300.0 * u;  // "oo" opening to "oh"
+        // The voice's harmonics weighted by its two formants; spread phases
+        // keep the peaks low.
+        double v = 0.0;
+        for (int h = 1; h <= 14; ++h) {
+            const double f = h * base;
+            const double d1 = (f - f1) / 220.0, d2 = (f - f2) / 320.0;
+            const double w = 1.0 / (1.0 + d1 * d1) + 0.7 / (1.0 + d2 * d2);
+            v += w / h * Sin1(h * a.phase + 0.37 * h * h);
+        }
         const double env = Clamp(t / 0.18, 0.0, 1.0) * Clamp((0.65 - t) / 0.22, 0.0, 1.0);
-        s[i] = (f1.band + 0.5 * f2.band) * env;
+        s[i] = v * env;
     }
-    return Finish(s, -2.0, 5.0, 20.0);
+    return Finish(s, kDanger, 5.0, 20.0);
 }
 
 // Slot 10: a vacancy starts to refill. A short, clean blip.
@@ -344,35 +434,37 @@ std::vector<int16_t> Blip() {
         const double p = o.phase;
         s[i] = (Sin1(p) + 0.15 * Sin1(3.0 * p)) * Strike(t, 0.003, 0.035);
     }
-    return Finish(s, -3.0, 1.0, 10.0);
+    return Finish(s, kAction, 1.0, 10.0);
 }
 
-// Slot 11: defined but never requested; a soft low pop.
+// Slot 11: defined but never requested; a soft pop.
 std::vector<int16_t> Pop() {
     Samples s = Blank(0.15);
     Osc o;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
-        o.Step(180.0 + 90.0 * Exp(-t / 0.02));
+        o.Step(420.0 + 200.0 * Exp(-t / 0.02));
         s[i] = o.Sine() * Strike(t, 0.002, 0.04);
     }
-    return Finish(s, -3.0, 1.0, 10.0);
+    return Finish(s, kQuiet, 1.0, 10.0);
 }
 
-// Slot 13: a pick-up starts. A dry click with a little wooden body.
+// Slot 13: a pick-up starts. A wooden tock: a dry click over two short
+// resonances, long enough to carry over the tune.
 std::vector<int16_t> Click() {
-    Samples s = Blank(0.06);
+    Samples s = Blank(0.13);
     Noise n{0xC0FFEEu};
     OnePole lp;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
         const double x = n.Next();
         const double tick = (x - lp.Low(x, 1500.0)) * Strike(t, 0.0003, 0.003);
-        const double body = Sin1(2300.0 * t) * Strike(t, 0.0005, 0.008) * 0.6 +
-                            Sin1(820.0 * t) * Strike(t, 0.001, 0.012) * 0.5;
-        s[i] = tick + body;
+        const double body = Sin1(1245.0 * t) * Strike(t, 0.0008, 0.036) * 0.8 +
+                            Sin1(2490.0 * t + 0.1) * Strike(t, 0.0005, 0.010) * 0.35 +
+                            Sin1(620.0 * t) * Strike(t, 0.001, 0.018) * 0.3;
+        s[i] = 0.3 * tick + body;
     }
-    return Finish(s, -4.0, 0.0, 8.0);
+    return Finish(s, kAction, 0.0, 15.0);
 }
 
 // Slot 14: a capsule pops. A high, round beep after a tiny pop.
@@ -387,7 +479,7 @@ std::vector<int16_t> HighBeep() {
         const double pop = n.Next() * Strike(t, 0.0005, 0.004);
         s[i] = 0.8 * tone * env + 0.6 * pop;
     }
-    return Finish(s, -4.0, 0.0, 8.0);
+    return Finish(s, kReward, 0.0, 8.0);
 }
 
 // Slot 15: a star or moon is collected. The two-step coin tone with a
@@ -411,23 +503,39 @@ std::vector<int16_t> CoinSparkle() {
                 s[i] += 0.22 * Sin1(glint[g] * t) * Strike(t, 0.001, 0.03) * (1.0 - 0.1 * g);
         }
     }
-    return Finish(s, -2.0, 0.5, 25.0);
+    return Finish(s, kReward, 0.5, 25.0);
 }
 
-// Slot 16: a heart or clock is collected. A cheerful rising two-note cue.
-std::vector<int16_t> TwoNoteCue() {
-    Samples s = Blank(0.36);
-    Osc o;
+// Slot 16: a heart or clock is collected, the rarer reward. A short brassy
+// fanfare rising through a major chord to a held top note with vibrato,
+// lower and fuller than the coin of slot 15.
+std::vector<int16_t> Fanfare() {
+    Samples s = Blank(0.62);
+    static const double note[4] = {523.25, 659.26, 783.99, 1046.5};  // C5 E5 G5 C6
+    static const double at[4] = {0.0, 0.07, 0.14, 0.21};
+    Osc o, p, vib;
     OnePole lp;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
-        const bool first = t < 0.095;
-        o.Step(first ? 1046.5 : 1568.0);  // C6 -> G6
-        const double env = first ? Strike(t, 0.002, 0.2) : Strike(t - 0.095, 0.002, 0.11);
-        const double tone = lp.Low(o.Pulse(0.25), 5000.0) * 0.6 + 0.5 * Sin1(2.0 * o.phase);
-        s[i] = tone * env;
+        int k = 0;
+        while (k < 3 && t >= at[k + 1]) ++k;
+        const double since = t - at[k];
+        vib.Step(6.5);
+        const double depth = k == 3 && since > 0.08 ? 0.012 : 0.0;
+        const double f = note[k] * (1.0 + depth * vib.Sine());
+        o.Step(f);
+        p.Step(f * 1.004);
+        // Each note swells from where the last one sank to, so the notes
+        // join without a click, and the brass brightens as it swells.
+        const double floor = k == 0 ? 0.0 : 0.62;
+        const double swell = floor + (1.0 - floor) * Clamp(since / 0.012, 0.0, 1.0);
+        const double sink = k < 3 ? 0.6 + 0.4 * Exp(-since / 0.025) : Exp(-since / 0.3);
+        const double level = swell * sink;
+        const double cutoff = 1500.0 + 3500.0 * level;
+        const double brass = lp.Low(0.6 * o.Saw() + 0.4 * p.Pulse(0.3), cutoff);
+        s[i] = brass * level;
     }
-    return Finish(s, -2.5, 0.5, 25.0);
+    return Finish(s, kBonus, 0.5, 40.0);
 }
 
 // ------------------------------------------------------------ wave files
@@ -489,7 +597,7 @@ int main(int argc, char** argv) {
         {"open13.wav", snd::Chime},        {"voice005.wav", snd::Moan},
         {"puu25.wav", snd::Blip},          {"puu03.wav", snd::Pop},
         {"push01.wav", snd::Click},        {"pi24.wav", snd::HighBeep},
-        {"chari08.wav", snd::CoinSparkle}, {"cursor08.wav", snd::TwoNoteCue},
+        {"chari08.wav", snd::CoinSparkle}, {"cursor08.wav", snd::Fanfare},
     };
     for (const Effect& e : effects) {
         if (!WriteFile(dir + "/" + e.name, snd::WaveFile(e.make()))) {

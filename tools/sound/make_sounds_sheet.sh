@@ -22,16 +22,16 @@ effect 04 puu58.wav "ring meets player: dull toot"
 effect 05 voice030.wav "enemy destroyed: squealing burst"
 effect 06 noise15.wav "player dies: noise crash"
 effect 07 open13.wav "block vanishes: bright chime"
-effect 08 voice005.wav "enemy rises: low moan"
+effect 08 voice005.wav "enemy rises: moan"
 effect 10 puu25.wav "refill starts: short blip"
 effect 11 puu03.wav "never played: soft pop"
-effect 13 push01.wav "pick-up: click"
+effect 13 push01.wav "pick-up: wooden tock"
 effect 14 pi24.wav "capsule pops: high beep"
 effect 15 chari08.wav "star or moon: coin sparkle"
-effect 16 cursor08.wav "heart or clock: two-note cue"
+effect 16 cursor08.wav "heart or clock: rising fanfare"
 
 tune() {  # slot file seconds event
-  fluidsynth -ni -q -g 0.45 -r 44100 -F "$work/t$1.wav" "$font" "$data/$2" >/dev/null 2>&1
+  fluidsynth -ni -q -g 0.2 -r 44100 -F "$work/t$1.wav" "$font" "$data/$2" >/dev/null 2>&1
   sox "$work/t$1.wav" -n remix - trim 0 "$3" spectrogram -x 1330 -y 161 -z 80 \
     -t "$1  $2  $4" -c "rendered with FluidSynth" -o "$work/t$1.png"
 }
