@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -78,19 +77,32 @@ TEST_F(Replay, SameSeedAndScriptGiveTheSameOutput) {
     std::istringstream lines(h1);
     std::string line;
     int n = 0;
-    const std::regex hashLine("([0-9]+) [0-9a-f]{8}");
     while (std::getline(lines, line)) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, hashLine)) << line;
-        ASSERT_EQ(std::stoi(m[1]), ++n);
+        // "T HHHHHHHH": the tick, then eight lower-case hex digits.
+        const size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        const std::string hash = line.substr(space + 1);
+        ASSERT_EQ(hash.size(), 8u) << line;
+        ASSERT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << line;
+        ASSERT_EQ(line.substr(0, space), std::to_string(++n)) << line;
     }
     EXPECT_EQ(n, 3000);
 
     const std::string sounds = ReadFile(Path("s1"));
     EXPECT_NE(sounds.find(" play 9\n"), std::string::npos) << "the tune starts with play";
-    const std::regex soundLine("[0-9]+ (play|stop) [0-9]+");
     std::istringstream sl(sounds);
-    while (std::getline(sl, line)) ASSERT_TRUE(std::regex_match(line, soundLine)) << line;
+    while (std::getline(sl, line)) {
+        // "T play N" or "T stop N".
+        long long tick = -1, slot = -1;
+        char verb[5] = {};
+        int end = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld %4s %lld%n", &tick, verb, &slot, &end), 3)
+            << line;
+        EXPECT_EQ(size_t(end), line.size()) << line;
+        EXPECT_TRUE(std::string(verb) == "play" || std::string(verb) == "stop") << line;
+        EXPECT_GE(tick, 0) << line;
+        EXPECT_GE(slot, 0) << line;
+    }
 
     ASSERT_EQ(
         Exec("--seed 12346 --input " + Path("game.txt") + " --ticks 3000 --hashes " + Path("h3"))

@@ -286,7 +286,7 @@ TEST(BmpParser, RefusesBrokenFiles) {
         {"height grown", {}, at32(22, 4), BmpStatus::Truncated},
         {"width grown past the padding", {}, at32(18, 9), BmpStatus::Truncated},
         {"top-down and cut", With([](BmpSpec& s) { s.topDown = true; }),
-         [](std::vector<uint8_t>& v) { v.resize(v.size() - 8); }, BmpStatus::Truncated},
+         [](std::vector<uint8_t>& v) { v.erase(v.end() - 8, v.end()); }, BmpStatus::Truncated},
     };
     for (const auto& b : broken) {
         SCOPED_TRACE(b.name);
