@@ -9,12 +9,15 @@ set(TORVALUNE_INSTALL_GAMEDATADIR "${CMAKE_INSTALL_DATADIR}/games/torvalune" CAC
   "Where the game's read-only files go; the sound files are in data/ below it")
 set(TORVALUNE_SOUND_DIR "${PROJECT_SOURCE_DIR}/data" CACHE PATH
   "The sound files to install (the 14 .wav and 2 .mid files)")
+# The project owns no domain yet: example.org is reserved, so the defaults
+# are plainly placeholders. A distributor sets the id (reverse DNS of a
+# domain they or the project control) and the home page.
 set(TORVALUNE_APPSTREAM_ID "org.example.torvalune" CACHE STRING
-  "The AppStream component id, in reverse DNS of the project's home")
+  "The AppStream component id, in reverse DNS of the project's home (placeholder)")
 set(TORVALUNE_HOMEPAGE_URL "https://torvalune.example.org/" CACHE STRING
-  "The project's home page, for the AppStream metadata and the package")
+  "The project's home page, for the AppStream metadata (placeholder)")
 set(TORVALUNE_SCREENSHOT_URL "${TORVALUNE_HOMEPAGE_URL}screenshots/play.png" CACHE STRING
-  "Where the AppStream screenshot (packaging/screenshots/play.png) is published")
+  "Where the AppStream screenshot (installed as screenshots/play.png in the game's data) is published")
 
 set(TORVALUNE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
@@ -46,6 +49,11 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/${TORVALUNE_APPSTREAM_ID}.metainfo
 
 install(FILES ${TORVALUNE_PACKAGING_DIR}/torvalune.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
+# The picture the metainfo's screenshot URL shows, kept with the install.
+install(FILES ${TORVALUNE_PACKAGING_DIR}/screenshots/play.png
+  DESTINATION ${TORVALUNE_INSTALL_GAMEDATADIR}/screenshots)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The launcher and the desktop entry name install paths, which are known only
 # once the prefix is: they are written at install time.
 install(CODE "
@@ -65,5 +73,3 @@ add_custom_target(uninstall
           -P ${CMAKE_CURRENT_LIST_DIR}/install_uninstall.cmake
   COMMENT "Removing the installed game"
   VERBATIM)
-
-include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)

@@ -15,10 +15,10 @@ if(TARGET torvalune)
     set_tests_properties(install_${mode} PROPERTIES
       LABELS install
       ENVIRONMENT "${INSTALL_TEST_ENV}"
-      # Both install from this build tree and write its install manifest.
-      RESOURCE_LOCK torvalune_install_manifest
       SKIP_RETURN_CODE 77
-      TIMEOUT 300)
+      # The package is built from a copy of the source, then played to a
+      # game over.
+      TIMEOUT 600)
   endforeach()
 endif()
 

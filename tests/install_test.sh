@@ -2,8 +2,10 @@
 # The installed game, as a user meets it.
 #   install_test.sh prefix BUILD   install into a scratch prefix as a user
 #                                  who is not root, and play from elsewhere
-#   install_test.sh deb BUILD      build the Debian package, install it with
-#                                  apt-get (root only) and start it
+#   install_test.sh deb BUILD      build the Debian package from a clean copy
+#                                  of the source, check it with lintian and
+#                                  hardening-check, install it with apt-get
+#                                  (root only), play a game and remove it
 # The install layout comes from the environment that tests/install.cmake sets
 # (TORVALUNE_BINDIR, ..._PROGRAMDIR, ..._GAMEDATADIR, ..._DATADIR,
 # ..._MANDIR, ..._APPSTREAM_ID).
@@ -177,10 +179,13 @@ check_install_tree() {
     grep -qx 'Icon=torvalune' "$desktop" || fail "desktop entry icon"
     grep -q '^Name\[ja\]=.' "$desktop" || fail "desktop entry has no Japanese name"
     desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
+    file "$p/$TORVALUNE_GAMEDATADIR/screenshots/play.png" | grep -q 'PNG image data' ||
+        fail "the install does not hold the screenshot"
     appstreamcli validate --no-net \
         "$p/$TORVALUNE_DATADIR/metainfo/$TORVALUNE_APPSTREAM_ID.metainfo.xml" ||
         fail "appstreamcli validate"
     local man="$p/$TORVALUNE_MANDIR/man6/torvalune.6"
+    [ -f "$man" ] || man=$man.gz
     [ -f "$man" ] || fail "no man page"
     if command -v man >/dev/null; then
         local warnings
@@ -188,6 +193,25 @@ check_install_tree() {
             man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "man page warnings: $warnings"
     fi
+}
+
+# Starts a game on the title and leaves the player to the enemies until the
+# game over writes the high score into the data directory $1; the HUD's
+# high score at the start goes to $2.
+play_to_game_over() {
+    local game_dir=$1 i
+    sleep 1
+    press Return
+    sleep 3
+    hud_high_score >"$2"
+    for i in $(seq 1800); do
+        [ -e "$game_dir/high_score.txt" ] && break
+        kill -0 "$game_pid" || fail "the game ended during play: $(cat "$game_log")"
+        sleep 0.1
+    done
+    [ -e "$game_dir/high_score.txt" ] || fail "no game over within 3 minutes"
+    grep -qxE '[0-9]+' "$game_dir/high_score.txt" ||
+        fail "high_score.txt holds '$(cat "$game_dir/high_score.txt")'"
 }
 
 run_prefix() {
@@ -250,19 +274,7 @@ run_prefix() {
     grep -qx 'StartupWMClass=torvalune' "$prefix/$TORVALUNE_DATADIR/applications/torvalune.desktop" ||
         fail "the desktop entry names another window class"
     [ "$(stat -c %a "$game_dir")" = 700 ] || fail "$game_dir is not the user's alone"
-    sleep 1
-    press Return
-    sleep 3
-    hud_high_score >"$work/hud-first.rgb"
-    local i
-    for i in $(seq 1800); do
-        [ -e "$game_dir/high_score.txt" ] && break
-        kill -0 "$game_pid" || fail "the game ended during play: $(cat "$game_log")"
-        sleep 0.1
-    done
-    [ -e "$game_dir/high_score.txt" ] || fail "no game over within 3 minutes"
-    grep -qxE '[0-9]+' "$game_dir/high_score.txt" ||
-        fail "high_score.txt holds '$(cat "$game_dir/high_score.txt")'"
+    play_to_game_over "$game_dir" "$work/hud-first.rgb"
     quit_game
     [ -z "$(ls -A "$start")" ] || fail "the game wrote into the starting directory: $(ls -A "$start")"
     listing "$top" | diff "$work/before.txt" - || fail "the game wrote into the install"
@@ -311,16 +323,51 @@ run_prefix() {
 
 run_deb() {
     [ "$(id -u)" = 0 ] || skip "installing the package needs root"
-    command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null || skip "not a Debian system"
+    local tool
+    for tool in apt-get dpkg-buildpackage dh lintian hardening-check; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed"
+    done
     if dpkg-query -W -f='${Status}' torvalune 2>/dev/null | grep -q "ok installed"; then
         skip "a torvalune package is already installed here; it is left alone"
     fi
-    local pkg="$work/pkg"
-    mkdir -p "$pkg"
-    cpack --config "$build/CPackConfig.cmake" -B "$pkg" >"$work/cpack.log" 2>&1 ||
-        fail "cpack: $(cat "$work/cpack.log")"
-    local deb
-    deb=$(ls "$pkg"/torvalune_*.deb)
+
+    # A clean copy of the source: what git tracks (and new files it does not
+    # ignore), or everything but the build trees. The user builds it: the
+    # package needs no root to build.
+    local src="$work/src/torvalune"
+    user_dirs "$work/src" "$src"
+    if git -C "$TORVALUNE_SOURCE_DIR" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$TORVALUNE_SOURCE_DIR" && git ls-files -z --cached --others --exclude-standard |
+            xargs -0 -r sh -c 'for f; do [ ! -e "$f" ] || printf "%s\0" "$f"; done' sh |
+            tar --null -T - -cf -) | tar -xf - -C "$src"
+    else
+        tar -C "$TORVALUNE_SOURCE_DIR" --exclude-vcs --exclude='./build*' --exclude='./obj-*' \
+            -cf - . | tar -xf - -C "$src"
+    fi
+    owned -R "$work/src"
+    (cd "$src" && user_env DEB_BUILD_OPTIONS="parallel=$(nproc)" \
+        dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+        fail "dpkg-buildpackage: $(tail -n 40 "$work/build.log")"
+    local deb changes
+    deb=$(ls "$work"/src/torvalune_*.deb)
+    changes=$(ls "$work"/src/torvalune_*.changes)
+
+    # Not one lintian error or warning on either package.
+    user_env lintian --fail-on error,warning "$changes" >"$work/lintian.log" 2>&1 ||
+        fail "lintian: $(cat "$work/lintian.log")"
+
+    local tree="$work/tree"
+    dpkg-deb -x "$deb" "$tree"
+    # The program carries every hardening feature that dpkg-buildflags asks
+    # for (control-flow marks also need a C runtime built with them).
+    hardening-check "$tree/usr/lib/games/torvalune/torvalune" >"$work/hardening.log" || true
+    local feature
+    for feature in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+        'Read-only relocations' 'Immediate binding'; do
+        grep -q "^ $feature: yes" "$work/hardening.log" ||
+            fail "the program lacks $feature: $(cat "$work/hardening.log")"
+    done
+
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     for want in libgtk-3-0 libsdl2-2.0-0 libsdl2-mixer-2.0-0 \
@@ -330,16 +377,48 @@ run_deb() {
     if dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$'; then
         fail "the package puts files outside /usr"
     fi
+    # The games layout, the man page compressed, the licence in copyright.
+    TORVALUNE_BINDIR=games TORVALUNE_PROGRAMDIR=lib/games/torvalune \
+        TORVALUNE_GAMEDATADIR=share/games/torvalune TORVALUNE_DATADIR=share \
+        TORVALUNE_MANDIR=share/man check_install_tree "$tree/usr"
+    [ -f "$tree/usr/share/man/man6/torvalune.6.gz" ] || fail "the man page is not compressed"
+    grep -q '^License: MIT' "$tree/usr/share/doc/torvalune/copyright" ||
+        fail "the package's copyright names no MIT licence"
 
     cleanup_steps+=("DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq torvalune >/dev/null 2>&1")
-    (cd "$pkg" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    (cd "${deb%/*}" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
         "./${deb##*/}") >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
+    local installed
+    installed=$(dpkg-query -L torvalune)
 
+    # A whole game from the menu's command, the high score in the user's
+    # data directory.
     start_display
-    launch user_env torvalune
-    expect_cwd "$home/.local/share/torvalune"
-    expect_link "$home/.local/share/torvalune/data" "/usr/$TORVALUNE_GAMEDATADIR/data"
+    local game_dir="$home/.local/share/torvalune"
+    launch user_env /usr/games/torvalune
+    expect_cwd "$game_dir"
+    expect_link "$game_dir/data" /usr/share/games/torvalune/data
+    play_to_game_over "$game_dir" "$work/hud.rgb"
     quit_game
+    [ -z "$(ls -A "$start")" ] || fail "the game wrote into the starting directory: $(ls -A "$start")"
+
+    # Removed, the package leaves nothing (no configuration either), and the
+    # user keeps their own files.
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq torvalune >"$work/remove.log" 2>&1 ||
+        fail "apt-get remove: $(cat "$work/remove.log")"
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' torvalune 2>/dev/null || true)
+    case $status in '' | 'un '*) ;; *) fail "after the removal dpkg still lists torvalune: $status" ;; esac
+    local path left=""
+    while IFS= read -r path; do
+        case $path in /usr/lib/games/torvalune* | /usr/share/games/torvalune* | /usr/share/doc/torvalune*) ;;
+        *) [ -d "$path" ] && continue ;;
+        esac
+        [ -e "$path" ] || [ -L "$path" ] && left="$left $path"
+    done <<<"$installed"
+    [ -z "$left" ] || fail "the removal left:$left"
+    [ "$(cd "$game_dir" && ls -A | sort | tr '\n' ' ')" = "data high_score.txt " ] ||
+        fail "the user's data directory holds: $(ls -A "$game_dir")"
 }
 
 case $mode in
