@@ -140,12 +140,15 @@ gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!g_pPrimary) return TRUE;
+    cairo_save(cr);
     cairo_translate(cr, p.x, p.y);
     cairo_scale(cr, p.scale, p.scale);
     cairo_set_source_surface(cr, g_pPrimary, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, kScreenW, kScreenH);
     cairo_fill(cr);
+    cairo_restore(cr);
+    DrawShellOverlay(cr, p.x, p.y, p.scale);
     return TRUE;
 }
 

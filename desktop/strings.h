@@ -2,6 +2,8 @@
 // start-up (window title 103, window class 109).
 #pragma once
 
+#include <glib/gi18n.h>
+
 #include <cstring>
 
 constexpr int kStringTitle = 103;
@@ -33,3 +35,7 @@ inline int LoadStringEntry(int id, char* buffer, int size) {
     }
     return 0;
 }
+
+// The desktop's own texts beyond the table above, in English, marked for
+// translation (N_) and translated where they are shown (_).
+constexpr const char* kTextPaused = N_("PAUSED");

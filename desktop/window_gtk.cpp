@@ -6,6 +6,7 @@
 #include <span>
 
 #include "desktop/keyboard_gtk.h"
+#include "desktop/strings.h"
 #include "game/world.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -36,7 +37,11 @@ GtkWidget* g_subMenus[3] = {};
 bool g_bMenuAttached = true;
 bool g_bMenuInOverlay = false;
 bool g_bMinimised = false;
+bool g_bFocused = true;
+bool g_bPaused = false;
 int g_platformCursorCount = 0;
+constexpr unsigned kShellKeycodes = 256;
+bool g_shellKeyDown[kShellKeycodes];
 
 GdkPixbuf* LoadIcon(const char* name) {
     char path[64];
@@ -44,16 +49,27 @@ GdkPixbuf* LoadIcon(const char* name) {
     return gdk_pixbuf_new_from_resource(path, nullptr);
 }
 
-void Deactivate() {
-    g_bActive = 0;
-    MuteAudio();
-    // The key releases now go elsewhere; nothing may stay held.
-    ClearKeyboard();
+// The game ticks while the window has the focus, is not minimised and is
+// not paused; otherwise it stands still, muted, under the pause overlay.
+void ApplyActivity() {
+    const uint8_t active = g_bFocused && !g_bMinimised && !g_bPaused ? 1 : 0;
+    if (active == g_bActive) return;
+    g_bActive = active;
+    if (active) {
+        DropKeyboardTaps();
+        UnmuteAudio();
+    } else {
+        MuteAudio();
+    }
+    if (g_picture) gtk_widget_queue_draw(g_picture);
 }
 
-void Activate() {
-    g_bActive = 1;
-    UnmuteAudio();
+void LoseFocus() {
+    g_bFocused = false;
+    // The key releases now go elsewhere; nothing may stay held.
+    ClearKeyboard();
+    for (bool& k : g_shellKeyDown) k = false;
+    ApplyActivity();
 }
 
 void OnCommand(int id) {
@@ -105,31 +121,48 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     if (IsMenuKey(e)) return FALSE;
     // A request like the close box's, handled on a later pass.
     if (e->keyval == GDK_KEY_Escape) gtk_window_close(GTK_WINDOW(g_hWnd));
+    // A key held down repeats its press; the toggles take only the first.
+    const unsigned code = e->hardware_keycode;
+    if (code < kShellKeycodes) {
+        if (g_shellKeyDown[code]) return TRUE;
+        g_shellKeyDown[code] = true;
+    }
+    if (e->keyval == GDK_KEY_F11) OnCommand(kCommandScreenMode);
+    // P by its place on the board, like the game's letter keys.
+    if (e->keyval == GDK_KEY_Pause || PositionKeyval(e->keyval, code) == GDK_KEY_p) {
+        g_bPaused = !g_bPaused;
+        ApplyActivity();
+    }
     return TRUE;
 }
 
 gboolean OnKeyRelease(GtkWidget*, GdkEventKey* e, gpointer) {
     KeyboardEvent(e->keyval, e->hardware_keycode, false);
+    if (e->hardware_keycode < kShellKeycodes) g_shellKeyDown[e->hardware_keycode] = false;
     return IsMenuKey(e) ? FALSE : TRUE;
 }
 
 gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
-    Deactivate();
+    LoseFocus();
     return FALSE;
 }
 
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer) {
-    if (!g_bMinimised) Activate();
+    g_bFocused = true;
+    ApplyActivity();
     return FALSE;
 }
 
 gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer) {
     if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
         g_bMinimised = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-        if (g_bMinimised) Deactivate();
-        // The focus may have come back before the window was restored.
-        else if (gtk_window_is_active(GTK_WINDOW(g_hWnd)))
-            Activate();
+        if (g_bMinimised) {
+            LoseFocus();
+        } else {
+            // The focus may have come back before the window was restored.
+            g_bFocused = gtk_window_is_active(GTK_WINDOW(g_hWnd));
+            ApplyActivity();
+        }
     }
     return FALSE;
 }
@@ -315,6 +348,25 @@ bool ShellIsModal() {
 }
 
 GtkWidget* PictureWidget() { return g_picture; }
+
+void DrawShellOverlay(cairo_t* cr, double x, double y, double scale) {
+    if (g_bActive) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, kScreenW * scale, kScreenH * scale);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 48 * scale);
+    const char* text = _(kTextPaused);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text, &extents);
+    cairo_move_to(cr, x + (kScreenW * scale - extents.width) / 2 - extents.x_bearing,
+                  y + (kScreenH * scale - extents.height) / 2 - extents.y_bearing);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_show_text(cr, text);
+    cairo_restore(cr);
+}
 
 GtkWidget* GetMenu() { return g_menuBar && g_bMenuAttached ? g_menuBar : nullptr; }
 

@@ -41,6 +41,12 @@ bool SetWindowFullScreen(bool fullScreen);
 // the counter is 0 or more. Returns the new counter.
 int ShowCursor(bool show);
 
+// The picture area's draw handler, after the picture at placement
+// (x, y, scale): the pause overlay over the last frame while the game stands
+// still (paused, or the window without the focus). Never drawn into the
+// game's back buffer.
+void DrawShellOverlay(cairo_t* cr, double x, double y, double scale);
+
 // --- Provided by about_gtk.cpp --------------------------------------------
 
 // The about command: opens the modal about box over the main window and

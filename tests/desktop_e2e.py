@@ -402,6 +402,46 @@ class KeyboardTest(DesktopTest):
             self.assertEqual(game.read("g_player.shieldColor"), colour, f"the tap of {key}")
 
 
+class PauseTest(DesktopTest):
+    def picture_mean(self, window, name):
+        shot = self.display.screenshot(os.path.join(self.workdir, name + ".png"), window)
+        menu = self.menu_height(window)
+        return (image_mean(shot, f"640x480+0+{menu}"),
+                image_mean(shot, f"240x60+200+{menu + 210}"))
+
+    def test_p_and_the_pause_key_stop_the_clock_under_an_overlay_and_resume(self):
+        game, window = self.start_to_play()
+        d = self.display
+        for key in ("p", "Pause"):
+            playing, _ = self.picture_mean(window, "playing-" + key)
+            d.key(key)
+            wait_for(lambda: game.read("g_bActive") == 0, what=f"the pause on {key}")
+            time_left = game.read("g_game.timeLeft")
+            time.sleep(0.7)
+            self.assertEqual(game.read("g_game.timeLeft"), time_left, f"ticks under {key}")
+            paused, centre = self.picture_mean(window, "paused-" + key)
+            self.assertLess(paused, playing * 0.75, "no dimmed picture while paused")
+            self.assertGreater(centre, paused, "no PAUSED text in the middle")
+            d.key(key)
+            wait_for(lambda: game.read("g_bActive") == 1, what=f"the resume on {key}")
+            wait_for(lambda: game.read("g_game.timeLeft") < time_left, what="the clock again")
+            again, _ = self.picture_mean(window, "resumed-" + key)
+            self.assertGreater(again, playing * 0.75, "the overlay stayed")
+
+    def test_losing_focus_shows_the_same_overlay(self):
+        game, window = self.start_to_play()
+        d = self.display
+        playing, _ = self.picture_mean(window, "focused")
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+600", "other window"],
+                                 env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, other)
+        wait_for(lambda: game.read("g_bActive") == 0, what="deactivation")
+        time.sleep(0.3)
+        paused, centre = self.picture_mean(window, "unfocused")
+        self.assertLess(paused, playing * 0.75)
+        self.assertGreater(centre, paused)
+
+
 class AboutBoxTest(DesktopTest):
     def test_about_box_stops_the_game_until_closed_and_esc_closes_only_it(self):
         game, window = self.start_to_title()
@@ -482,6 +522,20 @@ class FullScreenTest(DesktopTest):
         self.assertTrue(d.cursor_visible())
         picture = self.windowed_picture(window, menu, "back")
         self.assertTrue(self.matches_title(picture, frames), "the window shows another picture")
+
+
+class F11Test(DesktopTest):
+    def test_f11_switches_to_full_screen_and_back(self):
+        game, window = self.start_to_title()
+        d = self.display
+        menu = self.menu_height(window)
+        d.key("F11")
+        wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H), what="full screen")
+        self.assertFalse(d.cursor_visible())
+        d.key("F11")
+        wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu), what="the window again")
+        self.assertTrue(d.cursor_visible())
+        self.assertTrue(game.ticking())
 
 
 class ActivationTest(DesktopTest):
