@@ -331,6 +331,14 @@ run_deb() {
         skip "a torvalune package is already installed here; it is left alone"
     fi
 
+    # What the play list installs to build and run, the package asks for.
+    local control="$TORVALUNE_SOURCE_DIR/debian/control" want
+    for want in $(grep -v '^\s*#' "$TORVALUNE_SOURCE_DIR/scripts/packages-play.txt" |
+        awk 'NF && $1 != "g++" {print $1}'); do
+        grep -Eq "(^|[ ,:|])$want([ ,(]|\$)" "$control" ||
+            fail "debian/control names $want nowhere, which scripts/packages-play.txt installs"
+    done
+
     # A clean copy of the source: what git tracks (and new files it does not
     # ignore), or everything but the build trees. The user builds it: the
     # package needs no root to build.
