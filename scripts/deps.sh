@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs whichever of the project's Debian packages are missing:
 #   scripts/deps.sh play   what building and playing the game needs
-#   scripts/deps.sh test   that and what the test suite needs
+#                          (scripts/packages-play.txt)
+#   scripts/deps.sh NAME   that and scripts/packages-NAME.txt: "test" for
+#                          what the test suite needs
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-case "${1:-}" in
+name="${1:-}"
+case "$name" in
   play) lists=("$here/packages-play.txt") ;;
-  test) lists=("$here/packages-play.txt" "$here/packages-test.txt") ;;
-  *) echo "usage: scripts/deps.sh play|test" >&2; exit 2 ;;
+  *[!a-z0-9-]* | '') lists=() ;;
+  *) lists=("$here/packages-play.txt" "$here/packages-$name.txt") ;;
 esac
+if [ ${#lists[@]} -eq 0 ] || [ ! -f "${lists[-1]}" ]; then
+  echo "usage: scripts/deps.sh play|test (or another scripts/packages-NAME.txt)" >&2
+  exit 2
+fi
 mapfile -t wanted < <(grep -hv '^\s*#' "${lists[@]}" | awk 'NF {print $1}')
 missing=()
 for p in "${wanted[@]}"; do
