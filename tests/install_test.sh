@@ -2,8 +2,8 @@
 # The installed game, as a user meets it.
 #   install_test.sh prefix BUILD   install into a scratch prefix as a user
 #                                  who is not root, and play from elsewhere
-#   install_test.sh deb BUILD      build the Debian package from a clean copy
-#                                  of the source, check it with lintian and
+#   install_test.sh deb BUILD      build the Debian packages from a clean copy
+#                                  of the source, check them with lintian and
 #                                  hardening-check, install it with apt-get
 #                                  (root only), play a game and remove it
 # The install layout comes from the environment that tests/install.cmake sets
@@ -354,13 +354,13 @@ run_deb() {
     fi
     owned -R "$work/src"
     (cd "$src" && user_env DEB_BUILD_OPTIONS="parallel=$(nproc)" \
-        dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+        dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1 ||
         fail "dpkg-buildpackage: $(tail -n 40 "$work/build.log")"
     local deb changes
     deb=$(ls "$work"/src/torvalune_*.deb)
     changes=$(ls "$work"/src/torvalune_*.changes)
 
-    # Not one lintian error or warning on either package.
+    # Not one lintian error or warning on the source or the binary packages.
     user_env lintian --fail-on error,warning "$changes" >"$work/lintian.log" 2>&1 ||
         fail "lintian: $(cat "$work/lintian.log")"
 
