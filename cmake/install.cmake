@@ -23,6 +23,18 @@ set(TORVALUNE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS torvalune RUNTIME DESTINATION ${TORVALUNE_INSTALL_PROGRAMDIR})
 
+# The message catalogues; the program finds them relative to its own place.
+foreach(lang ${TORVALUNE_LANGUAGES})
+  install(FILES ${TORVALUNE_BUILD_LOCALEDIR}/${lang}/LC_MESSAGES/torvalune.mo
+    DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
+endforeach()
+cmake_path(ABSOLUTE_PATH TORVALUNE_INSTALL_PROGRAMDIR BASE_DIRECTORY /prefix
+  OUTPUT_VARIABLE program_dir)
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_LOCALEDIR BASE_DIRECTORY /prefix OUTPUT_VARIABLE locale_dir)
+file(RELATIVE_PATH locale_from_program ${program_dir} ${locale_dir})
+target_compile_definitions(torvalune_desktop PRIVATE
+  TORVALUNE_LOCALEDIR="${locale_from_program}")
+
 file(GLOB TORVALUNE_SOUND_FILES "${TORVALUNE_SOUND_DIR}/*.wav" "${TORVALUNE_SOUND_DIR}/*.mid")
 list(LENGTH TORVALUNE_SOUND_FILES sound_count)
 if(NOT sound_count EQUAL 16)

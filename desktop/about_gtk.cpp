@@ -1,5 +1,7 @@
 // The about box: a modal dialog laid out in dialog units, which follow the
 // dialog's own font.
+#include <glib/gi18n-lib.h>
+
 #include <cstdint>
 
 #include "desktop/keyboard_gtk.h"
@@ -18,9 +20,9 @@ constexpr DialogRect kSecondText = {49, 20, 119, 8};
 constexpr DialogRect kOkButton = {195, 6, 30, 11};
 constexpr DialogRect kIcon = {15, 14, 20, 20};
 
-constexpr const char* kCaption = "ﾊﾞｰｼﾞｮﾝ情報";
-constexpr const char* kVersionLine = "torvalune ver.2.0";
-constexpr const char* kSecondLine = "Linux desktop edition";
+constexpr const char* kCaption = N_("About");
+constexpr const char* kVersionLine = N_("torvalune ver.2.0");
+constexpr const char* kSecondLine = N_("Linux desktop edition");
 
 GtkWidget* g_aboutBox = nullptr;
 
@@ -86,7 +88,7 @@ void ShowAboutBox() {
 
     GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_aboutBox = dialog;
-    gtk_window_set_title(GTK_WINDOW(dialog), kCaption);
+    gtk_window_set_title(GTK_WINDOW(dialog), _(kCaption));
     gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(g_hWnd));
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -99,8 +101,8 @@ void ShowAboutBox() {
     gtk_widget_set_size_request(fixed, units.ToX(kFrame.w), units.ToY(kFrame.h));
     gtk_container_add(GTK_CONTAINER(dialog), fixed);
 
-    Put(fixed, StaticText(kVersionLine), kVersionText, units);
-    Put(fixed, StaticText(kSecondLine), kSecondText, units);
+    Put(fixed, StaticText(_(kVersionLine)), kVersionText, units);
+    Put(fixed, StaticText(_(kSecondLine)), kSecondText, units);
 
     GdkPixbuf* icon = gdk_pixbuf_new_from_resource("/torvalune/icon107-32.png", nullptr);
     if (icon) {

@@ -7,7 +7,9 @@
 #include <ctime>
 
 #include "desktop/idle_inhibit.h"
+#include "desktop/messages.h"
 #include "desktop/options.h"
+#include "desktop/playback_sdlmixer.h"
 #include "desktop/strings.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
@@ -52,24 +54,40 @@ int FrameLoop() {
 
 }  // namespace
 
+// A start-up that fails ends the program with this status after its message.
+constexpr int kStartFailed = 1;
+
 int main(int argc, char** argv) {
+    StartTranslations();
+    gtk_disable_setlocale();  // done above, with LANGUAGE honoured everywhere
     if (const int status = ParseDesktopOptions(&argc, &argv); status >= 0) return status;
     LoadStringEntry(kStringTitle, g_title, sizeof g_title);
     LoadStringEntry(kStringWindowClass, g_windowClass, sizeof g_windowClass);
     // SIGINT and SIGTERM keep ending the process; SDL would turn them into
     // events that nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Silent play: SDL's audio driver that plays to nowhere, whatever the
+    // environment asks for.
+    if (g_options.noSound)
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
 
     if (!gtk_init_check(nullptr, nullptr)) {
-        DebugOutput("torvalune: no display to open a window on");
-        return 0;
+        const char* display = gdk_get_display_arg_name();
+        for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+            if (!display || !*display) display = g_getenv(name);
+        const bool named = display && *display;
+        ReportFailure(
+            GameText("cannot open a window"), named ? display : "$DISPLAY",
+            named ? GameText("the display cannot be opened") : GameText("no display is set"));
+        return kStartFailed;
     }
     RegisterWindowClass(g_windowClass);
-    if (!CreateMainWindow(g_title)) return 0;
-    if (!InitAudio()) return 0;
+    if (!CreateMainWindow(g_title)) return kStartFailed;
+    if (!InitAudio()) return kStartFailed;
     InitInput();
-    if (!InitVideo()) return 0;
+    if (!InitVideo()) return kStartFailed;
     Srand(static_cast<uint32_t>(std::time(nullptr)));
     DefineAssets();
+    ShowSoundLoadFailures();
     return FrameLoop();
 }

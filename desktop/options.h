@@ -5,6 +5,7 @@
 
 struct DesktopOptions {
     bool showVersion = false;
+    bool noSound = false;  // SDL's silent audio driver
 };
 
 extern DesktopOptions g_options;

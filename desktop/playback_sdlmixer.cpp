@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/sound.h"
+#include "desktop/playback_sdlmixer.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 
@@ -42,6 +44,8 @@ constexpr char kLoadFailed[] = "セグメント作成（ファイルをロード
 constexpr char kLengthFailed[] = "セグメントの長さを取得に失敗";
 constexpr char kMidiFailed[] = "スタンダードMIDIファイルの場合は、パラメータを設定するに失敗";
 constexpr char kSynthFailed[] = "バンドのダウンロードに失敗";
+constexpr char kNoSoundHint[] = GameText(
+    "To play without sound, start torvalune with --no-sound (or with SDL_AUDIODRIVER=dummy).");
 
 // Where Debian and the other common distributions put GM soundfonts.
 constexpr const char* kSoundfontPaths[] = {
@@ -64,6 +68,15 @@ bool g_subsystemUp = false;
 bool g_deviceUp = false;
 char g_searchDir[kPathMax];
 
+// The load failures of the sound files, told in one box per kind once all
+// are defined, rather than one box per file.
+struct LoadFailure {
+    const char* text;
+    int32_t slot;
+};
+LoadFailure g_loadFailures[kSoundSlots];
+int g_loadFailureCount = 0;
+
 // The tune renderer. The lock keeps a play or stop request from landing in
 // the middle of a rendered buffer.
 fluid_settings_t* g_settings = nullptr;
@@ -74,7 +87,22 @@ bool g_tuneRendering = false;
 float g_tuneBuffer[2 * kBufferFrames];
 std::atomic<bool> g_muted{false};
 
-void Fail(const char* text) { ShowMessageBox(text, "Error"); }
+// A start-up step that failed: its line with SDL's reason, then its box;
+// where the device is missing, both say how to play silently.
+void Fail(const char* text, const char* what, bool deviceHint = false) {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver) driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    ReportFailure(what, driver && *driver ? driver : "default", SDL_GetError());
+    const char* hint = deviceHint ? kNoSoundHint : nullptr;
+    if (hint) DebugOutput(hint);
+    ShowMessageBox(text, "Error", hint);
+}
+
+// A sound file that failed: its line now, its box with the others later.
+void FailLoad(const char* text, int32_t slot, const char* path, const char* reason) {
+    ReportFailure(GameText("cannot load a sound file"), path, reason);
+    if (g_loadFailureCount < kSoundSlots) g_loadFailures[g_loadFailureCount++] = {text, slot};
+}
 
 bool Readable(const char* path) { return access(path, R_OK) == 0; }
 
@@ -106,6 +134,19 @@ void SDLCALL MasterVolume(int, void* stream, int len, void*) {
     if (g_muted.load(std::memory_order_relaxed)) std::memset(stream, 0, static_cast<size_t>(len));
 }
 
+constexpr const char* kSoundfontFailed = GameText("cannot load the soundfont for the tunes");
+
+// One soundfont; a file named by the player that fails says why.
+bool TrySoundfont(const char* path, bool named) {
+    if (!Readable(path)) {
+        if (named) ReportFailure(kSoundfontFailed, path, std::strerror(errno));
+        return false;
+    }
+    if (fluid_synth_sfload(g_synth, path, 1) != FLUID_FAILED) return true;
+    ReportFailure(kSoundfontFailed, path, GameText("not a soundfont FluidSynth can read"));
+    return false;
+}
+
 // Loads the first soundfont that works from SDL_SOUNDFONTS (':' or ';'
 // separated) or, when it is not set, from the standard places.
 bool LoadSoundfont(const char* user) {
@@ -116,8 +157,7 @@ bool LoadSoundfont(const char* user) {
             if (n > 0 && n < sizeof path) {
                 std::memcpy(path, user, n);
                 path[n] = '\0';
-                if (Readable(path) && fluid_synth_sfload(g_synth, path, 1) != FLUID_FAILED)
-                    return true;
+                if (TrySoundfont(path, true)) return true;
             }
             user += n;
             if (*user) ++user;
@@ -125,7 +165,9 @@ bool LoadSoundfont(const char* user) {
         return false;
     }
     for (const char* path : kSoundfontPaths)
-        if (Readable(path) && fluid_synth_sfload(g_synth, path, 1) != FLUID_FAILED) return true;
+        if (TrySoundfont(path, false)) return true;
+    // None there: the first is the system's default place.
+    ReportFailure(kSoundfontFailed, kSoundfontPaths[0], std::strerror(ENOENT));
     return false;
 }
 
@@ -142,13 +184,14 @@ void StartSynth() {
         g_synth = new_fluid_synth(g_settings);
     }
     if (!g_synth) {
-        DebugOutput("audio: FluidSynth could not start; the tunes stay silent\n");
+        DebugOutput(GameText("audio: FluidSynth could not start; the tunes stay silent\n"));
     } else if (!LoadSoundfont(user)) {
         DebugOutput(
             user && *user
-                ? "audio: no soundfont in SDL_SOUNDFONTS can be loaded; the tunes stay silent\n"
-                : "audio: no General MIDI soundfont found (install timgm6mb-soundfont or "
-                  "set SDL_SOUNDFONTS); the tunes stay silent\n");
+                ? GameText("audio: no soundfont in SDL_SOUNDFONTS can be loaded; the tunes stay "
+                           "silent\n")
+                : GameText("audio: no General MIDI soundfont found (install timgm6mb-soundfont or "
+                           "set SDL_SOUNDFONTS); the tunes stay silent\n"));
         delete_fluid_synth(g_synth);
         g_synth = nullptr;
     }
@@ -173,38 +216,45 @@ void StopTuneLocked() {
 
 Loaded* LoadedOf(const SoundSlot& sound) { return static_cast<Loaded*>(sound.segment); }
 
-bool LoadWave(const char* path, Loaded& l) {
+bool LoadWave(int32_t slot, const char* path, Loaded& l) {
     // The stream stays ours: SDL_mixer 2.6 does not close it on every
     // failure it has, so a short or unknown file would leak it.
+    errno = 0;
     SDL_RWops* src = SDL_RWFromFile(path, "rb");
-    l.chunk = src ? Mix_LoadWAV_RW(src, 0) : nullptr;
-    if (src) SDL_RWclose(src);
+    if (!src) {
+        FailLoad(kLoadFailed, slot, path, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    l.chunk = Mix_LoadWAV_RW(src, 0);
+    SDL_RWclose(src);
     if (!l.chunk) {
-        Fail(kLoadFailed);
+        FailLoad(kLoadFailed, slot, path, Mix_GetError());
         return false;
     }
     if (l.chunk->alen == 0) {
-        Fail(kLengthFailed);  // loading goes on: an empty sound plays as silence
+        // Loading goes on: an empty sound plays as silence.
+        FailLoad(kLengthFailed, slot, path, GameText("the file holds no sound"));
         return false;
     }
     return true;
 }
 
-bool LoadMidi(const char* path, Loaded& l) {
+bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
     size_t size = 0;
+    errno = 0;
     l.midiImage = SDL_LoadFile(path, &size);
     if (!l.midiImage) {
-        Fail(kLoadFailed);
+        FailLoad(kLoadFailed, slot, path, std::strerror(errno ? errno : EIO));
         return false;
     }
     if (size < 14 || std::memcmp(l.midiImage, "MThd", 4) != 0) {
-        Fail(kMidiFailed);
+        FailLoad(kMidiFailed, slot, path, GameText("not a standard MIDI file"));
         return false;
     }
     if (!g_synth) return false;  // said once at start-up
     l.player = new_fluid_player(g_synth);
     if (!l.player || fluid_player_add_mem(l.player, l.midiImage, size) != FLUID_OK) {
-        Fail(kSynthFailed);
+        FailLoad(kSynthFailed, slot, path, GameText("FluidSynth cannot play this MIDI file"));
         if (l.player) delete_fluid_player(l.player);
         l.player = nullptr;
         return false;
@@ -216,24 +266,27 @@ bool LoadMidi(const char* path, Loaded& l) {
 
 bool InitAudio() {
     ClearSoundTable();
+    g_loadFailureCount = 0;
+    constexpr const char* kNoDevice = GameText("cannot open the audio device");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Fail(kSubsystemFailed);
+        Fail(kSubsystemFailed, kNoDevice, true);
         return false;
     }
     g_subsystemUp = true;
     if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kBufferFrames, nullptr, 0) != 0) {
-        Fail(kDeviceFailed);
+        Fail(kDeviceFailed, kNoDevice, true);
         return false;
     }
     g_deviceUp = true;
+    constexpr const char* kNoMixer = GameText("cannot set up the sound mixer");
     if (Mix_AllocateChannels(kMixChannels) != kMixChannels) {
-        Fail(kChannelsFailed);
+        Fail(kChannelsFailed, kNoMixer);
         return false;
     }
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&freq, &format, &channels) == 0) {
-        Fail(kFormatFailed);
+        Fail(kFormatFailed, kNoMixer);
         return false;
     }
     g_muted = false;
@@ -241,15 +294,41 @@ bool InitAudio() {
     Mix_RegisterEffect(MIX_CHANNEL_POST, MasterVolume, nullptr, nullptr);
     StartSynth();
     // Files are found relative to the working directory at start-up.
+    constexpr const char* kNoSearch = GameText("cannot look for the sound files");
     if (!getcwd(g_searchDir, sizeof g_searchDir)) {
-        Fail(kWorkingDirFailed);
+        ReportFailure(kNoSearch, ".", std::strerror(errno));
+        ShowMessageBox(kWorkingDirFailed, "Error");
         return false;
     }
     if (access(g_searchDir, R_OK | X_OK) != 0) {
-        Fail(kSearchDirFailed);
+        ReportFailure(kNoSearch, g_searchDir, std::strerror(errno));
+        ShowMessageBox(kSearchDirFailed, "Error");
         return false;
     }
     return true;
+}
+
+void ShowSoundLoadFailures() {
+    // One box per kind of failure, in the order first met, listing its files.
+    static char details[kSoundSlots * 512];
+    for (int i = 0; i < g_loadFailureCount; ++i) {
+        const char* text = g_loadFailures[i].text;
+        bool told = false;
+        for (int j = 0; j < i && !told; ++j) told = g_loadFailures[j].text == text;
+        if (told) continue;
+        size_t used = 0;
+        details[0] = '\0';
+        for (int j = i; j < g_loadFailureCount; ++j) {
+            if (g_loadFailures[j].text != text || used >= sizeof details) continue;
+            const SoundSlot* sound = SoundAt(g_loadFailures[j].slot);
+            const int n =
+                std::snprintf(details + used, sizeof details - used, "%s%s/%s", used ? "\n" : "",
+                              g_searchDir, sound ? sound->fileName : "?");
+            if (n > 0) used += static_cast<size_t>(n);
+        }
+        ShowMessageBox(text, "Error", details);
+    }
+    g_loadFailureCount = 0;
 }
 
 bool AudioIsUp() { return g_deviceUp; }
@@ -291,7 +370,7 @@ bool SoundSlotLoad(int32_t slot, SoundSlot& sound) {
     Loaded& l = g_loaded[slot];
     l = Loaded{};
     sound.segment = &l;
-    return sound.isMidi ? LoadMidi(path, l) : LoadWave(path, l);
+    return sound.isMidi ? LoadMidi(slot, path, l) : LoadWave(slot, path, l);
 }
 
 void SoundSlotPlay(int32_t, SoundSlot& sound) {

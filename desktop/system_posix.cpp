@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "desktop/messages.h"
 #include "platform/system.h"
 
 uint32_t ClockMs() {
@@ -47,6 +48,7 @@ void SleepMs(int32_t ms) {
 }
 
 void DebugOutput(const char* line) {
+    line = Translated(line);
     std::fputs(line, stderr);
     const size_t n = std::strlen(line);
     if (n == 0 || line[n - 1] != '\n') std::fputc('\n', stderr);

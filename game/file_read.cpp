@@ -109,24 +109,26 @@ const char* FileErrorReason(const FileRead& r, char* text, size_t capacity) {
         case FileError::CannotOpen:
             std::snprintf(text, capacity, "%s", std::strerror(r.sysError));
             break;
-        case FileError::NotRegular: std::snprintf(text, capacity, "not a regular file"); break;
+        case FileError::NotRegular:
+            std::snprintf(text, capacity, "%s", GameText("not a regular file"));
+            break;
         case FileError::TooLarge:
             std::snprintf(text, capacity, "larger than %llu bytes",
                           static_cast<unsigned long long>(r.limit));
             break;
         case FileError::ReadFailed:
             std::snprintf(text, capacity, "%s",
-                          r.sysError ? std::strerror(r.sysError) : "changed while it was read");
+                          r.sysError ? std::strerror(r.sysError)
+                                     : GameText("changed while it was read"));
             break;
-        case FileError::NoMemory: std::snprintf(text, capacity, "out of memory"); break;
+        case FileError::NoMemory:
+            std::snprintf(text, capacity, "%s", GameText("out of memory"));
+            break;
     }
     return text;
 }
 
 void ReportFileError(const char* what, const char* path, const FileRead& r) {
     char reason[128];
-    char line[512];
-    std::snprintf(line, sizeof line, "torvalune: %s: %s: %s\n", what, path,
-                  FileErrorReason(r, reason, sizeof reason));
-    DebugOutput(line);
+    ReportFailure(what, path, FileErrorReason(r, reason, sizeof reason));
 }

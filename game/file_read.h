@@ -38,5 +38,5 @@ FileRead ReadWholeFile(const char* path, uint64_t maxSize, uint8_t** data);
 // Why a read failed, in a few words, written into text.
 const char* FileErrorReason(const FileRead& r, char* text, size_t capacity);
 
-// One line on the debug channel: "torvalune: <what>: <path>: <reason>".
+// The failure report "<what>: <path>: <reason>" (what is a GameText).
 void ReportFileError(const char* what, const char* path, const FileRead& r);

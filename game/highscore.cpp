@@ -62,9 +62,10 @@ int32_t ParseScore(const uint8_t* p, size_t n, bool more) {
 const char* KeepReason() {
     struct stat st;
     if (::lstat(kFileName, &st) != 0) return nullptr;
-    if (S_ISLNK(st.st_mode)) return "a symbolic link, not replaced";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (!(st.st_mode & S_IWUSR) || ::access(kFileName, W_OK) != 0) return "read-only, not replaced";
+    if (S_ISLNK(st.st_mode)) return GameText("a symbolic link, not replaced");
+    if (!S_ISREG(st.st_mode)) return GameText("not a regular file");
+    if (!(st.st_mode & S_IWUSR) || ::access(kFileName, W_OK) != 0)
+        return GameText("read-only, not replaced");
     return nullptr;
 }
 
@@ -91,13 +92,10 @@ void SyncDirectory() {
     ::close(fd);
 }
 
-// The game's message, then the reason on a line of its own.
+// The game's message, then the reason for the player.
 void SaveFailed(const char* reason) {
     DebugOutput(kSaveFailed);
-    char line[256];
-    std::snprintf(line, sizeof line, "torvalune: cannot save the high score: %s: %s\n", kFileName,
-                  reason);
-    DebugOutput(line);
+    ReportFailure(GameText("cannot save the high score"), kFileName, reason);
 }
 
 }  // namespace
@@ -107,7 +105,7 @@ int32_t LoadHighScore() {
     const FileRead r = ReadFilePrefix(kFileName, start, sizeof start, UINT64_MAX);
     if (r.error != FileError::None) {
         if (r.error != FileError::Missing)
-            ReportFileError("cannot read the high score", kFileName, r);
+            ReportFileError(GameText("cannot read the high score"), kFileName, r);
         return 0;
     }
     return ParseScore(start, r.size, r.more);
@@ -133,7 +131,7 @@ void SaveHighScore(int32_t value) {
     if (!ok) {
         const int error = errno;
         ::unlink(temp);
-        SaveFailed(error ? std::strerror(error) : "the disk is full");
+        SaveFailed(error ? std::strerror(error) : GameText("the disk is full"));
         return;
     }
     SyncDirectory();

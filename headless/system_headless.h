@@ -9,9 +9,11 @@
 // Milliseconds slept so far through SleepMs.
 int64_t SleptMs();
 void ResetSleptMs();
-// Everything sent to DebugOutput / ShowMessageBox since the last clear.
+// Everything sent to DebugOutput / ShowMessageBox (text, a blank line and
+// the details) / ReportFailure ("what: path: reason") since the last clear.
 const std::vector<std::string>& DebugLines();
 const std::vector<std::string>& MessageBoxTexts();
+const std::vector<std::string>& FailureReports();
 void ClearSystemRecords();
 // Echo to stderr (on by default).
 void SetSystemEcho(bool on);

@@ -1,4 +1,5 @@
-// System seam: the clock, sleeping, the debug channel and message boxes.
+// System seam: the clock, sleeping, the debug channel, message boxes and
+// failure reports.
 // system_posix.cpp + the GTK shell provide them on the desktop,
 // system_headless.cpp in tests and the replay tool.
 #pragma once
@@ -12,4 +13,15 @@ void SleepMs(int32_t ms);
 // One line for developers; players see nothing. UTF-8.
 void DebugOutput(const char* line);
 // A modal message with an OK button; returns once it is dismissed. UTF-8.
-void ShowMessageBox(const char* text, const char* caption);
+// details, when given, is shown beneath the text (the files it concerns).
+void ShowMessageBox(const char* text, const char* caption, const char* details = nullptr);
+
+// Marks a text the platform shows in the player's language (the program's
+// message catalogue is gathered from these marks); it is the text itself.
+#define GameText(text) text
+
+// A failure the player should learn the cause of: what failed (a GameText),
+// the file or device it concerns, and why (strerror, the library's words or
+// a GameText). The desktop writes "torvalune: <what>: <path>: <reason>" to
+// stderr in the player's language.
+void ReportFailure(const char* what, const char* path, const char* reason);

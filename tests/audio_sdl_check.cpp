@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "audio/sound.h"
+#include "desktop/playback_sdlmixer.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 
@@ -31,12 +32,17 @@ namespace fs = std::filesystem;
 namespace {
 std::vector<std::string> g_boxes;
 std::vector<std::string> g_debug;
+std::vector<std::string> g_failures;
 }  // namespace
 uint32_t ClockMs() { return SDL_GetTicks(); }
 void SleepMs(int32_t ms) { SDL_Delay(static_cast<Uint32>(ms)); }
 void DebugOutput(const char* line) { g_debug.emplace_back(line); }
-void ShowMessageBox(const char* text, const char* caption) {
-    g_boxes.push_back(std::string(caption) + ": " + text);
+void ShowMessageBox(const char* text, const char* caption, const char* details) {
+    g_boxes.push_back(std::string(caption) + ": " + text + (details ? "\n\n" : "") +
+                      (details ? details : ""));
+}
+void ReportFailure(const char* what, const char* path, const char* reason) {
+    g_failures.push_back(std::string(what) + ": " + path + ": " + reason);
 }
 
 namespace {
@@ -136,6 +142,7 @@ protected:
         ASSERT_EQ(chdir(TORVALUNE_SOURCE_DIR), 0);
         g_boxes.clear();
         g_debug.clear();
+        g_failures.clear();
         g_steps.clear();
     }
     void TearDown() override {
@@ -149,6 +156,7 @@ protected:
     void Start() {
         ASSERT_TRUE(InitAudio());
         DefineSounds();
+        ShowSoundLoadFailures();
     }
     // Requests `request` at `seconds` into the timeline; returns its handle.
     size_t At(double seconds, std::function<void()> request) {
@@ -294,11 +302,14 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
         const char* file;
         int32_t slot;
         const char* box;
+        const char* reason;
     };
     const Case cases[] = {
-        {"open13.wav", SndVanish, "Error: セグメント作成（ファイルをロード）に失敗"},
+        {"open13.wav", SndVanish, "Error: セグメント作成（ファイルをロード）に失敗",
+         "No such file or directory"},
         {"gameover.mid", SndGameOverTune,
-         "Error: スタンダードMIDIファイルの場合は、パラメータを設定するに失敗"},
+         "Error: スタンダードMIDIファイルの場合は、パラメータを設定するに失敗",
+         "not a standard MIDI file"},
     };
     const fs::path dir = fs::temp_directory_path() / ("torvalune_data_" + std::to_string(getpid()));
     for (const Case& c : cases) {
@@ -312,9 +323,14 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
             fs::copy_file(dir / "data" / "puu03.wav", dir / "data" / c.file);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         g_boxes.clear();
+        g_failures.clear();
         g_steps.clear();
         Start();
-        EXPECT_EQ(g_boxes, std::vector<std::string>{c.box});
+        // The box names the file; stderr says why.
+        const std::string path = (fs::current_path() / "data" / c.file).string();
+        EXPECT_EQ(g_boxes, std::vector<std::string>{std::string(c.box) + "\n\n" + path});
+        EXPECT_EQ(g_failures,
+                  std::vector<std::string>{"cannot load a sound file: " + path + ": " + c.reason});
         ASSERT_NE(SoundAt(c.slot), nullptr);  // defined, but silent
         const int32_t slot = c.slot;
         const size_t broken = At(0.1, [slot] { PlaySound(slot); });
@@ -329,12 +345,35 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
     fs::remove_all(dir);
 }
 
+// Started from a directory without the sound files: one box for all of them.
+TEST_F(AudioOut, WithoutTheSoundFilesOneBoxListsThemAll) {
+    const fs::path dir = fs::temp_directory_path() / ("torvalune_none_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Start();
+    std::string list;
+    for (int32_t slot = 1; slot <= 16; ++slot) {
+        const std::string path = (fs::current_path() / SoundAt(slot)->fileName).string();
+        list += (slot > 1 ? "\n" : "") + path;
+        ASSERT_EQ(g_failures.size(), size_t(16));
+        EXPECT_EQ(g_failures[slot - 1],
+                  "cannot load a sound file: " + path + ": No such file or directory");
+    }
+    EXPECT_EQ(g_boxes, std::vector<std::string>{
+                           "Error: セグメント作成（ファイルをロード）に失敗\n\n" + list});
+    chdir(TORVALUNE_SOURCE_DIR);
+    fs::remove_all(dir);
+}
+
 TEST_F(AudioOut, WithoutASoundfontTheTunesAreSilentAfterOneDebugLine) {
     setenv("SDL_SOUNDFONTS", "/nonexistent/none.sf2", 1);
     Start();
     EXPECT_TRUE(g_boxes.empty());
     ASSERT_EQ(g_debug.size(), 1u);
     EXPECT_NE(g_debug[0].find("soundfont"), std::string::npos);
+    EXPECT_EQ(g_failures, std::vector<std::string>{"cannot load the soundfont for the tunes: "
+                                                   "/nonexistent/none.sf2: No such file or "
+                                                   "directory"});
     const size_t tune = At(0.1, [] { PlaySound(SndMainTune); });
     const size_t effect = At(0.6, [] { PlaySound(SndVanish); });
     Output o = Run(1.1);
@@ -345,7 +384,14 @@ TEST_F(AudioOut, WithoutASoundfontTheTunesAreSilentAfterOneDebugLine) {
 TEST_F(AudioOut, AFailedStartShowsItsMessageAndLeavesAudioDown) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     EXPECT_FALSE(InitAudio());
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Error: COMの初期化に失敗"});
+    // With the way to play silently beneath it, and SDL's reason on stderr.
+    EXPECT_EQ(g_boxes,
+              std::vector<std::string>{"Error: COMの初期化に失敗\n\nTo play without sound, "
+                                       "start torvalune with --no-sound (or with "
+                                       "SDL_AUDIODRIVER=dummy)."});
+    ASSERT_EQ(g_failures.size(), 1u);
+    EXPECT_TRUE(g_failures[0].starts_with("cannot open the audio device: no_such_driver: "))
+        << g_failures[0];
     EXPECT_FALSE(AudioIsUp());
     DefineSounds();
     EXPECT_EQ(SoundAt(SndVanish), nullptr);

@@ -19,12 +19,17 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 ARGS = None
 SCREEN_W, SCREEN_H = 1280, 1024
 ABOUT_CAPTION = "ﾊﾞｰｼﾞｮﾝ情報"
+# The game's original texts come with a Japanese locale, or LANGUAGE=ja
+# anywhere; every other locale shows English.
+JAPANESE = {"LANGUAGE": "ja"}
+ENGLISH = {"LANG": "C", "LANGUAGE": "", "LC_ALL": ""}
 SCENE_TITLE, SCENE_PLAY = 1, 2
 
 
@@ -200,18 +205,36 @@ def crop(path, geometry, out, sample=None):
 
 
 class Game:
-    """The desktop program in a working directory of its own."""
+    """The desktop program in a working directory of its own, in Japanese
+    unless the environment given says otherwise."""
 
-    def __init__(self, display, workdir, program=None):
+    def __init__(self, display, workdir, program=None, env=None, args=()):
         self.display = display
-        self.log = open(os.path.join(workdir, "game.log"), "w")
+        self.logpath = os.path.join(workdir, "game.log")
+        self.log = open(self.logpath, "w")
         # No sound card on CI machines: SDL's silent audio driver.
-        env = dict(display.env, SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen([program or ARGS.game], cwd=workdir, env=env,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **JAPANESE)
+        full_env.update(env or {})
+        self.proc = subprocess.Popen([program or ARGS.game, *args], cwd=workdir, env=full_env,
+                                     stdout=self.log, stderr=subprocess.PIPE)
+        self.errors = []  # stderr's lines so far
+        # Read as it comes, so that a full pipe never blocks the game.
+        self.reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.reader.start()
+
+    def _read_errors(self):
+        for line in self.proc.stderr:
+            self.errors.append(line.decode("utf-8", "replace").rstrip("\n"))
+
+    def error_lines(self):
+        """stderr's lines once the program has ended."""
+        self.reader.join(timeout=10)
+        return list(self.errors)
 
     def stop(self):
         stop_process(self.proc)
+        if getattr(self, "reader", None):
+            self.reader.join(timeout=10)
         self.log.close()
 
     def window(self, timeout=15):
@@ -254,13 +277,14 @@ class DesktopTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.workdir, True)
         self.game = None
 
-    def start(self, with_data=True, program=None, sheet_file=False):
+    def start(self, with_data=True, program=None, sheet_file=False, env=None, args=()):
         workdir = tempfile.mkdtemp(dir=self.workdir)
         if with_data:
             os.symlink(os.path.abspath(ARGS.data), os.path.join(workdir, "data"))
         if sheet_file:
             shutil.copy(ARGS.sheet, os.path.join(workdir, "GAMEBMP"))
-        game = Game(self.display, workdir, program)
+        game = Game(self.display, workdir, program, env, args)
+        game.workdir = workdir
         self.addCleanup(game.stop)
         return game
 
@@ -452,7 +476,8 @@ class AboutBoxTest(DesktopTest):
             about = wait_for(lambda: d.windows("^" + ABOUT_CAPTION + "$"), what="the about box")[0]
             props = d.run("xprop", "-id", str(about), "_NET_WM_NAME", "WM_TRANSIENT_FOR",
                           "_NET_WM_STATE")
-            self.assertIn(f'"{ABOUT_CAPTION}"', props)
+            # Byte for byte: the half-width katakana of the original.
+            self.assertIn(f'_NET_WM_NAME(UTF8_STRING) = "{ABOUT_CAPTION}"', props)
             self.assertIn(hex(window), props)
             self.assertIn("_NET_WM_STATE_MODAL", props)
             _, _, width, height = d.geometry(about)
@@ -465,6 +490,29 @@ class AboutBoxTest(DesktopTest):
             wait_for(lambda: not d.windows("^" + ABOUT_CAPTION + "$"), what="the box to close")
             self.assertIsNone(game.proc.poll(), f"{close} in the about box closed the game")
             wait_for(lambda: game.ticking(), what="ticks after the about box")
+
+
+class EnglishTest(DesktopTest):
+    def test_outside_japanese_the_menu_keeps_its_mnemonics_and_the_about_box_is_english(self):
+        d = self.display
+        for env in (ENGLISH, {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": ""}):
+            with self.subTest(env["LANG"]):
+                game, window = self.start_to_title(env=env)
+                d.key("alt+h")
+                d.key("a")
+                about = wait_for(lambda: d.windows("^About$", game.proc.pid),
+                                 what="the about box, in English")[0]
+                self.assertEqual(d.windows("^" + ABOUT_CAPTION + "$"), [])
+                d.key("Escape")
+                wait_for(lambda: about not in d.windows("^About$"), what="the box to close")
+                # Alt+S, F: the screen mode, as in Japanese.
+                d.key("alt+s")
+                d.key("f")
+                wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H),
+                         what="full screen")
+                d.key("alt+f")
+                d.key("x")
+                self.assertEqual(game.exit_code(), 0)
 
 
 class FullScreenTest(DesktopTest):
@@ -568,15 +616,38 @@ class ExitTest(DesktopTest):
                 self.display.key(k)
             self.assertEqual(game.exit_code(), 0, f"after {keys}")
 
-    def test_a_video_start_up_failure_ends_with_code_0(self):
+    def test_failed_start_ups_end_non_zero_and_say_why_on_stderr(self):
         # No sheet carried and none in the working directory.
-        game = self.start(program=ARGS.nosheet)
-        self.assertEqual(game.exit_code(), 0)
+        game = self.start(program=ARGS.nosheet, env=ENGLISH)
+        self.assertEqual(game.exit_code(), 1)
+        self.assertEqual(game.error_lines(), [
+            "torvalune: cannot read the sprite sheet: GAMEBMP: No such file or directory"])
+        # No display at all, in either language.
+        for env, line in ((ENGLISH, "torvalune: cannot open a window: $DISPLAY: no display is set"),
+                          (JAPANESE, "torvalune: ウィンドウを開けません: $DISPLAY: "
+                                     "ディスプレイが設定されていません")):
+            game = self.start(env=dict(env, DISPLAY="", WAYLAND_DISPLAY=""))
+            self.assertEqual(game.exit_code(), 1)
+            self.assertEqual(game.error_lines(), [line])
 
-    def test_missing_sound_files_each_show_a_message_box_and_the_game_goes_on(self):
-        game = self.start(with_data=False)
-        self.assertEqual(dismiss_boxes(self.display, game, 5.0, 5.0), 16)
+    def test_missing_sound_files_show_one_box_their_lines_and_the_game_goes_on(self):
+        game = self.start(with_data=False, env=ENGLISH)
+        self.assertEqual(dismiss_boxes(self.display, game, 5.0, 5.0), 1)
         wait_for(lambda: game.ticks()[0] == SCENE_TITLE, what="the title, silent")
+        data = os.path.join(os.path.realpath(game.workdir), "data")
+        lines = wait_for(lambda: (lambda l: len(l) == 16 and l)(
+            [l for l in game.errors if "sound file" in l]), what="16 lines on stderr")
+        self.assertIn(f"torvalune: cannot load a sound file: {data}/open13.wav: "
+                      "No such file or directory", lines)
+
+    def test_no_sound_plays_silently_whatever_the_audio_driver_asked_for(self):
+        game = self.start(env={"SDL_AUDIODRIVER": "nosuchdriver"}, args=["--no-sound"])
+        game.window()
+        self.assertEqual(dismiss_boxes(self.display, game, 3.0), 0)
+        wait_for(lambda: game.ticks()[0] == SCENE_TITLE, what="the title")
+        self.display.hold("Return", 0.2)
+        wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
+        self.assertEqual(game.read("'(anonymous namespace)::g_deviceUp'"), 1)
 
     def test_the_sheet_file_stands_in_for_the_missing_resource(self):
         game, window = self.start_to_title(program=ARGS.nosheet, sheet_file=True)

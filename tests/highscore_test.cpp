@@ -112,10 +112,10 @@ TEST_F(HighScoreFile, FailedSaveReportsAndKeepsTheOldFile) {
         chmod(dir_.c_str(), 0755);
         EXPECT_EQ(Read(), "100");
     }
-    ASSERT_EQ(DebugLines().size(), 2u);
-    EXPECT_EQ(DebugLines()[0], "データファイルのオープンに失敗しました。保存を中止しました。\n");
-    EXPECT_EQ(DebugLines()[1].rfind("torvalune: cannot save the high score: high_score.txt: ", 0),
-              0u);
+    EXPECT_EQ(DebugLines(), std::vector<std::string>{
+                                "データファイルのオープンに失敗しました。保存を中止しました。\n"});
+    ASSERT_EQ(FailureReports().size(), 1u);
+    EXPECT_EQ(FailureReports()[0].rfind("cannot save the high score: high_score.txt: ", 0), 0u);
     EXPECT_EQ(Names(), std::vector<std::string>{"high_score.txt"});
 }
 
@@ -178,9 +178,11 @@ TEST_F(HighScoreFile, FilesAndLinksInTheWay) {
         if (c.saves) {
             EXPECT_EQ(Read(), "900");
             EXPECT_TRUE(DebugLines().empty());
+            EXPECT_TRUE(FailureReports().empty());
             EXPECT_EQ(Names(), names);
         } else {
-            ASSERT_EQ(DebugLines().size(), 2u);
+            ASSERT_EQ(DebugLines().size(), 1u);
+            ASSERT_EQ(FailureReports().size(), 1u);
             EXPECT_EQ(DebugLines()[0],
                       "データファイルのオープンに失敗しました。保存を中止しました。\n");
             struct stat after;

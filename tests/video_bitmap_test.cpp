@@ -559,8 +559,14 @@ TEST_F(SheetFiles, NoValidSheetFailsAndDrawsNothing) {
     for (bool withFile : {false, true}) {
         SCOPED_TRACE(withFile);
         if (withFile) Write("GAMEBMP", junk);
+        ClearSystemRecords();
         EXPECT_FALSE(CreateVideoSurfacesFrom({}, missing.c_str()));
         EXPECT_FALSE(g_bSheetReady);
+        // The player learns which file and why.
+        EXPECT_EQ(FailureReports(),
+                  std::vector<std::string>{
+                      "cannot read the sprite sheet: " + missing + ": " +
+                      (withFile ? "too short for a BMP file" : "No such file or directory")});
         DefineSprite(1, 0, 0, 2, 2, 0, 0);
         std::memset(g_backBuffer, 7, sizeof g_backBuffer);
         DrawSprite(1, 0, 0);
@@ -599,9 +605,9 @@ TEST_F(SheetFiles, ReloadRestoresThePixels) {
 
     const std::string missing = (dir / "nothing").string();
     EXPECT_FALSE(ReloadSheetFrom({}, missing.c_str()));
-    EXPECT_EQ(DebugLines(), (std::vector<std::string>{"torvalune: cannot read the sprite sheet: " +
-                                                          missing + ": No such file or directory\n",
-                                                      "handle is null\n"}));
+    EXPECT_EQ(FailureReports(), std::vector<std::string>{"cannot read the sprite sheet: " + missing +
+                                                         ": No such file or directory"});
+    EXPECT_EQ(DebugLines(), std::vector<std::string>{"handle is null\n"});
     ClearSystemRecords();
     ReleaseVideoSurfaces();
     EXPECT_FALSE(ReloadSheetFrom({}, path.c_str()));

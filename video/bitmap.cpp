@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/system.h"
+
 namespace {
 
 uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -57,6 +59,24 @@ uint8_t CachedNearest(NearestCache& cache, const PaletteEntry (&palette)[256], u
 }
 
 }  // namespace
+
+const char* BmpStatusText(BmpStatus status) {
+    switch (status) {
+        case BmpStatus::Ok: return "";
+        case BmpStatus::TooShort: return GameText("too short for a BMP file");
+        case BmpStatus::BadMagic: return GameText("not a BMP file");
+        case BmpStatus::BadHeaderSize: return GameText("a BMP header of unknown size");
+        case BmpStatus::BadDimensions: return GameText("a picture size beyond 640 x 480");
+        case BmpStatus::BadPlanes:
+        case BmpStatus::BadBitCount: return GameText("an unknown pixel format");
+        case BmpStatus::Compressed:
+        case BmpStatus::BadMasks: return GameText("a compression or bit fields not supported");
+        case BmpStatus::BadColorTable:
+        case BmpStatus::BadPixelOffset: return GameText("damaged BMP headers");
+        case BmpStatus::Truncated: return GameText("the pixels are cut short");
+    }
+    return "";
+}
 
 BmpStatus ParseBmp(std::span<const uint8_t> file, BmpImage& out) {
     out = BmpImage{};

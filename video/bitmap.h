@@ -23,6 +23,9 @@ enum class BmpStatus : int32_t {
     Truncated,       // pixel rows run past the end of the data
 };
 
+// What is wrong with a refused file, for the player's failure report.
+const char* BmpStatusText(BmpStatus status);
+
 // A validated view of a BMP held in memory; pointers alias the parsed bytes.
 struct BmpImage {
     int32_t width;

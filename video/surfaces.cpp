@@ -26,12 +26,16 @@ uint8_t g_fileBytes[kMaxBmpFileSize];
 bool FindSheet(std::span<const uint8_t> resource, const char* fileName, BmpImage& image) {
     if (!resource.empty() && ParseBmp(resource, image) == BmpStatus::Ok) return true;
     if (!fileName) return false;
+    constexpr const char* kWhat = GameText("cannot read the sprite sheet");
     const FileRead r = ReadFilePrefix(fileName, g_fileBytes, kMaxBmpFileSize, kMaxBmpFileSize);
     if (r.error != FileError::None) {
-        ReportFileError("cannot read the sprite sheet", fileName, r);
+        ReportFileError(kWhat, fileName, r);
         return false;
     }
-    return ParseBmp(std::span<const uint8_t>(g_fileBytes, r.size), image) == BmpStatus::Ok;
+    const BmpStatus status = ParseBmp(std::span<const uint8_t>(g_fileBytes, r.size), image);
+    if (status == BmpStatus::Ok) return true;
+    ReportFailure(kWhat, fileName, BmpStatusText(status));
+    return false;
 }
 
 void CopySheet(const BmpImage& image) {

@@ -41,7 +41,7 @@ class FaultGame(e2e.Game):
         self.display = display
         self.logpath = os.path.join(logdir, "game.log")
         self.log = open(self.logpath, "w")
-        full_env = dict(display.env, SDL_AUDIODRIVER="dummy")
+        full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **e2e.JAPANESE)
         full_env.update(env or {})
         self.proc = subprocess.Popen(list(wrapper) + [program], cwd=workdir, env=full_env,
                                      stdout=self.log, stderr=subprocess.STDOUT)
@@ -129,7 +129,7 @@ class FaultTest(unittest.TestCase):
 
 
 class SoundFileTest(FaultTest):
-    def test_corrupt_and_truncated_sound_files_each_show_one_box_and_the_game_goes_on(self):
+    def test_corrupt_and_truncated_sound_files_show_a_box_per_fault_and_the_game_goes_on(self):
         d = self.workdir(data="copy")
         with open(os.path.join(d, "data", "open13.wav"), "wb") as f:
             f.write(b"RIFF\x10\x00\x00\x00WAVEjunk" + bytes(range(256)) * 4)
@@ -140,7 +140,11 @@ class SoundFileTest(FaultTest):
             with open(path, "wb") as f:
                 f.write(head)
         game = self.start(d)
-        self.assertEqual(self.dismiss_boxes(game), 3)
+        # The two that do not load share one box; the cut tune has its own.
+        self.assertEqual(self.dismiss_boxes(game), 2)
+        for name in ("open13.wav", "pi24.wav", "torvalune.mid"):
+            self.assertIn(f"torvalune: サウンドファイルを読み込めません: {os.path.realpath(d)}/data/{name}: ",
+                          game.output())
         self.to_play(game)
         # The broken slots asked to play: silence, nothing else.
         game.call("PlaySound(7)", "PlaySound(14)", "PlaySound(9)", "StopSound(9)")
@@ -151,12 +155,16 @@ class SoundFileTest(FaultTest):
         self.assertEqual(self.dismiss_boxes(game, first_wait=3.0), 0)
         self.to_play(game)
         self.still_running(game)
-        self.assertEqual(game.output().count("no soundfont"), 1, game.output())
+        self.assertEqual(game.output().count(
+            "torvalune: 曲のサウンドフォントを読み込めません: /nonexistent/none.sf2: "), 1,
+            game.output())
 
-    def test_without_an_audio_device_one_box_then_exit_code_0(self):
+    def test_without_an_audio_device_one_box_then_a_failed_exit(self):
         game = self.start(self.workdir(), env={"SDL_AUDIODRIVER": "nosuchdriver"})
         self.assertEqual(self.dismiss_boxes(game), 1)
-        self.assertEqual(game.exit_code(timeout=15), 0)
+        self.assertEqual(game.exit_code(timeout=15), 1)
+        self.assertIn("torvalune: オーディオデバイスを開けません: nosuchdriver: ", game.output())
+        self.assertIn("--no-sound", game.output())
 
 
 class ControllerTest(FaultTest):
@@ -188,23 +196,25 @@ class ControllerTest(FaultTest):
 
 
 class SheetFileTest(FaultTest):
-    def test_a_corrupt_or_cut_sheet_file_ends_start_up_with_exit_code_0(self):
+    def test_a_corrupt_or_cut_sheet_file_ends_start_up_with_a_failed_exit(self):
         with open(ARGS.sheet, "rb") as f:
             sheet = f.read()
         cases = {
-            "garbage": b"BM" + bytes(range(256)) * 8,
-            "cut in the pixels": sheet[: len(sheet) // 2],
-            "cut in the header": sheet[:30],
-            "empty": b"",
+            "garbage": (b"BM" + bytes(range(256)) * 8, "BMP ヘッダーの大きさが不明です"),
+            "cut in the pixels": (sheet[: len(sheet) // 2], "ピクセルデータが途中で切れています"),
+            "cut in the header": (sheet[:30], "BMP ファイルとしては短すぎます"),
+            "empty": (b"", "BMP ファイルとしては短すぎます"),
         }
-        for what, content in cases.items():
+        for what, (content, reason) in cases.items():
             with self.subTest(what):
                 d = self.workdir()
                 with open(os.path.join(d, "GAMEBMP"), "wb") as f:
                     f.write(content)
                 game = self.start(d, program=ARGS.nosheet)
-                self.assertEqual(game.exit_code(timeout=20), 0)
+                self.assertEqual(game.exit_code(timeout=20), 1)
                 self.assertEqual(self.display.windows("^Error$"), [])
+                self.assertIn(f"torvalune: スプライトシートを読み込めません: GAMEBMP: {reason}\n",
+                              game.output())
 
 
 class HighScoreFileTest(FaultTest):
@@ -245,6 +255,7 @@ class HighScoreFileTest(FaultTest):
         self.assertEqual(game.read("g_game.highScore"), 0)
         self.finish_game(game, 40)
         self.assertIn(SAVE_FAILED, game.output())
+        self.assertIn("torvalune: ハイスコアを保存できません: high_score.txt: ", game.output())
         self.assertTrue(os.path.isdir(os.path.join(d, "high_score.txt")))
         self.assertEqual(sorted(os.listdir(d)), ["data", "high_score.txt"])
         self.assertEqual(game.read("g_game.highScore"), 40)
