@@ -117,9 +117,9 @@ const char* FileErrorReason(const FileRead& r, char* text, size_t capacity) {
                           static_cast<unsigned long long>(r.limit));
             break;
         case FileError::ReadFailed:
-            std::snprintf(text, capacity, "%s",
-                          r.sysError ? std::strerror(r.sysError)
-                                     : GameText("changed while it was read"));
+            std::snprintf(
+                text, capacity, "%s",
+                r.sysError ? std::strerror(r.sysError) : GameText("changed while it was read"));
             break;
         case FileError::NoMemory:
             std::snprintf(text, capacity, "%s", GameText("out of memory"));

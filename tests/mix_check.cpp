@@ -312,9 +312,10 @@ TEST_F(Mix, ABusyRoundAndALongGameNeverClipWithTheTunePlaying) {
             }
         }
         r.peakDb = 20.0 * std::log10(std::max(peak, 1.0) / 32767.0);
-        std::printf("%s: %.0f s, peak %+.1f dBFS with %d effects, %d clipped samples in %d "
-                    "episodes\n",
-                    g.name, r.seconds, r.peakDb, r.mostAtOnce, r.clipped, r.episodes);
+        std::printf(
+            "%s: %.0f s, peak %+.1f dBFS with %d effects, %d clipped samples in %d "
+            "episodes\n",
+            g.name, r.seconds, r.peakDb, r.mostAtOnce, r.clipped, r.episodes);
         EXPECT_EQ(r.clipped, 0) << r.episodes << " clipping episodes, peak " << r.peakDb << " dB";
     }
 }
@@ -331,13 +332,13 @@ TEST_F(Mix, EverySoundKeepsTheLoudnessOfItsRole) {
         double db;  // A-weighted, loudest 100 ms
     };
     const Level table[] = {
-        {SndShotLaunch, "danger", -21.0},  {SndShotTouch, "danger", -21.0},
-        {SndEnemyRises, "danger", -21.0},  {SndPlayerDies, "danger", -20.0},
-        {SndVanish, "reward", -22.0},      {SndEnemyDestroyed, "reward", -22.0},
-        {SndCapsule, "reward", -22.0},     {SndScoreItem, "reward", -22.0},
-        {SndBonusItem, "reward", -21.0},   {SndShield, "action", -22.5},
-        {SndDrop, "action", -22.5},        {SndRefill, "action", -22.5},
-        {SndPickUp, "action", -22.5},      {SndUnused, "action", -24.0},
+        {SndShotLaunch, "danger", -21.0}, {SndShotTouch, "danger", -21.0},
+        {SndEnemyRises, "danger", -21.0}, {SndPlayerDies, "danger", -20.0},
+        {SndVanish, "reward", -22.0},     {SndEnemyDestroyed, "reward", -22.0},
+        {SndCapsule, "reward", -22.0},    {SndScoreItem, "reward", -22.0},
+        {SndBonusItem, "reward", -21.0},  {SndShield, "action", -22.5},
+        {SndDrop, "action", -22.5},       {SndRefill, "action", -22.5},
+        {SndPickUp, "action", -22.5},     {SndUnused, "action", -24.0},
     };
     std::map<std::string, std::pair<double, double>> span;  // role: quietest, loudest
     for (const Level& l : table) {

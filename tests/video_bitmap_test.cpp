@@ -605,8 +605,8 @@ TEST_F(SheetFiles, ReloadRestoresThePixels) {
 
     const std::string missing = (dir / "nothing").string();
     EXPECT_FALSE(ReloadSheetFrom({}, missing.c_str()));
-    EXPECT_EQ(FailureReports(), std::vector<std::string>{"cannot read the sprite sheet: " + missing +
-                                                         ": No such file or directory"});
+    EXPECT_EQ(FailureReports(), std::vector<std::string>{"cannot read the sprite sheet: " +
+                                                         missing + ": No such file or directory"});
     EXPECT_EQ(DebugLines(), std::vector<std::string>{"handle is null\n"});
     ClearSystemRecords();
     ReleaseVideoSurfaces();
