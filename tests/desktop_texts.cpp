@@ -33,8 +33,8 @@ bool StartXvfb() {
     if (g_xvfb == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -88,15 +88,16 @@ protected:
     // Each menu item's label and its mnemonic, in menu order.
     static std::vector<std::pair<std::string, unsigned>> MenuLabels() {
         GtkBuilder* builder = gtk_builder_new();
-        EXPECT_TRUE(gtk_builder_add_from_file(builder, TORVALUNE_SOURCE_DIR "/resources/menu.ui",
-                                              nullptr));
+        EXPECT_TRUE(
+            gtk_builder_add_from_file(builder, TORVALUNE_SOURCE_DIR "/resources/menu.ui", nullptr));
         std::vector<std::pair<std::string, unsigned>> labels;
         for (const char* id : {"file_menu_item", "command_exit", "help_menu_item", "command_about",
                                "screen_menu_item", "command_screen_mode"}) {
             GtkWidget* item = GTK_WIDGET(gtk_builder_get_object(builder, id));
             GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-            labels.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item)),
-                                gdk_keyval_to_upper(gtk_label_get_mnemonic_keyval(GTK_LABEL(label))));
+            labels.emplace_back(
+                gtk_menu_item_get_label(GTK_MENU_ITEM(item)),
+                gdk_keyval_to_upper(gtk_label_get_mnemonic_keyval(GTK_LABEL(label))));
         }
         g_object_unref(builder);
         return labels;
@@ -111,10 +112,11 @@ protected:
             GtkWindow* window = GTK_WINDOW(w->data);
             if (gtk_window_get_transient_for(window) != GTK_WINDOW(g_hWnd)) continue;
             texts.emplace_back(gtk_window_get_title(window));
-            GList* children = gtk_container_get_children(
-                GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))));
+            GList* children =
+                gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))));
             for (GList* c = children; c; c = c->next)
-                if (GTK_IS_LABEL(c->data)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(c->data)));
+                if (GTK_IS_LABEL(c->data))
+                    texts.emplace_back(gtk_label_get_text(GTK_LABEL(c->data)));
             g_list_free(children);
             gtk_widget_destroy(GTK_WIDGET(window));
         }
