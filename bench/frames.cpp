@@ -6,17 +6,13 @@
 #include "video/blit.h"
 #include "video/video.h"
 
-// The benchmark is linked with --wrap on BlitClipped: every call from the
-// sprite layer comes here first, and is noted while a frame is recorded.
-extern "C" void __real__Z11BlitClippediiiiii(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-
 namespace {
 
 FrameRecord* g_recording = nullptr;
 
 // What each call copies, by the blitter's own clipping.
-void NoteCopy(FrameRecord& rec, int32_t dx, int32_t dy, int32_t l, int32_t t, int32_t r,
-              int32_t b) {
+void NoteCopy(int32_t dx, int32_t dy, int32_t l, int32_t t, int32_t r, int32_t b) {
+    FrameRecord& rec = *g_recording;
     ++rec.sprites;
     ClippedCopy c;
     if (!ClipCopy(dx, dy, l, t, r, b, c)) return;
@@ -25,13 +21,6 @@ void NoteCopy(FrameRecord& rec, int32_t dx, int32_t dy, int32_t l, int32_t t, in
 }
 
 }  // namespace
-
-extern "C" void __wrap__Z11BlitClippediiiiii(int32_t destX, int32_t destY, int32_t left,
-                                             int32_t top, int32_t right, int32_t bottom) {
-    if (g_recording) [[unlikely]]
-        NoteCopy(*g_recording, destX, destY, left, top, right, bottom);
-    __real__Z11BlitClippediiiiii(destX, destY, left, top, right, bottom);
-}
 
 void PrepareFrame(FrameKind kind) {
     StartHeadless();
@@ -54,7 +43,9 @@ void DrawFrame(FrameKind kind) {
 FrameRecord RecordFrame(FrameKind kind) {
     FrameRecord rec;
     g_recording = &rec;
+    g_blitRecorder = NoteCopy;
     DrawFrame(kind);
+    g_blitRecorder = nullptr;
     g_recording = nullptr;
     return rec;
 }

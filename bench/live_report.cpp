@@ -24,7 +24,14 @@ constexpr int kPlay = 2, kTitle = 1;
 struct Tick {
     double start, dur;  // ms
     int scene;
-    double present = 0, sleepReq = 0, sleepDur = 0, presentLoop = 0, paint = 0;
+    bool changed;  // the tick changed the picture
+    double present = 0, sleepReq = 0, sleepDur = 0, presentLoop = 0, presentTick = 0, paint = 0;
+    int paints = 0;
+};
+
+struct Paint {
+    double start, dur, convert;  // ms
+    int factor;
 };
 
 struct Sample {
@@ -70,7 +77,8 @@ void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t
         {40, 300, 13, 17,
          "frame time, start of one tick to the next (ms); orange: 14 ms + the mean present time"},
         {400, 120, 0, 2,
-         "work per pass (ms): tick, both presents, paint; points off the scale sit on its edge"}};
+         "work per pass (ms): tick with its present and paint, the loop's present; off-scale "
+         "points on the edge"}};
     for (int pi = 0; pi < 2; ++pi) {
         const Panel& p = panels[pi];
         auto Y = [&](double v) {
@@ -112,8 +120,8 @@ void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t
         }
         cairo_set_source_rgb(cr, 0.1, 0.3, 0.7);
         for (size_t i = first; i + 1 <= last; ++i) {
-            const double v = pi == 0 ? ticks[i + 1].start - ticks[i].start
-                                     : ticks[i].dur + ticks[i].presentLoop + ticks[i].paint;
+            const double v =
+                pi == 0 ? ticks[i + 1].start - ticks[i].start : ticks[i].dur + ticks[i].presentLoop;
             cairo_rectangle(cr, X(ticks[i].start) - 1, Y(v) - 1, 2.2, 2.2);
         }
         cairo_fill(cr);
@@ -134,7 +142,8 @@ int main(int argc, char** argv) {
     std::vector<Tick> ticks;
     double execMs = -1, firstTitleMs = -1;
     int loaded = -1;
-    std::vector<double> paints;  // start times
+    std::vector<Paint> paints;
+    std::vector<Paint> presents;  // factor: 1 for the present at the end of GameTick
     std::string line;
     while (std::getline(log, line)) {
         std::istringstream in(line);
@@ -148,13 +157,15 @@ int main(int argc, char** argv) {
                 firstTitleMs = double(a) / 1e6;
                 loaded = int(b);
                 break;
-            case 'T':
-                in >> b >> c;
-                ticks.push_back(Tick{double(a) / 1e6, double(b) / 1e6, int(c)});
+            case 'T': {
+                long long changed = 0;
+                in >> b >> c >> changed;
+                ticks.push_back(Tick{double(a) / 1e6, double(b) / 1e6, int(c), changed != 0});
                 break;
+            }
             case 'P':
                 in >> b >> c;
-                if (!ticks.empty() && c == 0) ticks.back().presentLoop += double(b) / 1e6;
+                presents.push_back(Paint{double(a) / 1e6, double(b) / 1e6, 0, int(c)});
                 break;
             case 'S':
                 in >> b >> c;
@@ -163,13 +174,34 @@ int main(int argc, char** argv) {
                     ticks.back().sleepDur += double(b) / 1e6;
                 }
                 break;
-            case 'D':
-                in >> b;
-                paints.push_back(double(a) / 1e6);
-                // A paint runs in the pass after its tick's pause.
-                if (!ticks.empty()) ticks.back().paint += double(b) / 1e6;
+            case 'D': {
+                long long convert = 0, factor = 0;
+                in >> b >> convert >> factor;
+                paints.push_back(
+                    Paint{double(a) / 1e6, double(b) / 1e6, double(convert) / 1e6, int(factor)});
                 break;
+            }
             default: break;
+        }
+    }
+    // Each present and paint belongs to the tick whose pass it falls in (the
+    // tick's own present is logged before the tick's line).
+    {
+        size_t t = 0;
+        for (const Paint& p : presents) {
+            while (t + 1 < ticks.size() && ticks[t + 1].start <= p.start) ++t;
+            if (ticks.empty() || p.start < ticks[t].start) continue;
+            (p.factor ? ticks[t].presentTick : ticks[t].presentLoop) += p.dur;
+        }
+    }
+    {
+        size_t t = 0;
+        for (const Paint& p : paints) {
+            while (t + 1 < ticks.size() && ticks[t + 1].start <= p.start) ++t;
+            if (!ticks.empty() && p.start >= ticks[t].start) {
+                ticks[t].paint += p.dur;
+                ++ticks[t].paints;
+            }
         }
     }
     // The window: from the first play tick on.
@@ -190,10 +222,10 @@ int main(int argc, char** argv) {
         tickDur.push_back(t.dur);
         overshoot.push_back(t.sleepDur - t.sleepReq);
         pause.push_back(t.sleepDur);
-        // Everything after the pause up to the next tick: the loop's present,
-        // the paint and the rest of the event handling.
+        // Everything after the pause up to the next tick: the loop's present
+        // and the rest of the event handling (the paint runs in the tick).
         present.push_back(period - t.dur - t.sleepDur);
-        work.push_back(t.dur + t.presentLoop + t.paint);
+        work.push_back(t.dur + t.presentLoop);
         loopPresent.push_back(t.presentLoop);
         paint.push_back(t.paint);
         ++sceneTicks[t.scene];
@@ -204,7 +236,34 @@ int main(int argc, char** argv) {
     const double expected = 1000 / (14 + presentMs);
     const double expectedWithOvershoot = 1000 / (14 + presentMs + overshootMs);
     int paintCount = 0;
-    for (double p : paints) paintCount += p >= w0 && p < ticks[last].start;
+    std::vector<double> convertLive, paintLive;
+    int factor = 0;
+    for (const Paint& p : paints) {
+        if (p.start < w0 || p.start >= ticks[last].start) continue;
+        ++paintCount;
+        paintLive.push_back(p.dur);
+        if (p.convert > 0) {
+            convertLive.push_back(p.convert);
+            factor = p.factor;
+        }
+    }
+    // Ticks that changed the picture and were painted in their own pass,
+    // and the distances between painted ticks.
+    int changedTicks = 0, paintedTicks = 0;
+    std::map<size_t, int> gaps;
+    size_t lastPainted = 0;
+    bool anyPainted = false;
+    for (size_t i = first; i < last; ++i) {
+        changedTicks += ticks[i].changed;
+        paintedTicks += ticks[i].changed && ticks[i].paints > 0;
+        if (ticks[i].paints > 0) {
+            if (anyPainted) ++gaps[i - lastPainted];
+            lastPainted = i;
+            anyPainted = true;
+        }
+    }
+    std::vector<double> inTickPresent;
+    for (size_t i = first; i < last; ++i) inTickPresent.push_back(ticks[i].presentTick);
 
     // Drift: ticks per second in the first and the last third of the window,
     // and the largest distance of the tick count from a straight line.
@@ -226,12 +285,11 @@ int main(int argc, char** argv) {
     std::printf("ticks per second             %.2f\n", rate);
     std::printf(
         "present time (mean)          %.3f ms  (after the pause to the next tick: the loop's\n"
-        "                                        present, the paint, the event handling)\n",
+        "                                        present and the event handling; the tick's own\n"
+        "                                        present, which paints, lies inside the 14 ms)\n",
         presentMs);
-    std::printf(
-        "    of which                 loop's PresentFrame %.3f, paint %.3f, other event handling "
-        "%.3f\n",
-        Mean(loopPresent), Mean(paint), presentMs - Mean(loopPresent) - Mean(paint));
+    std::printf("    of which                 loop's PresentFrame %.3f, event handling %.3f\n",
+                Mean(loopPresent), presentMs - Mean(loopPresent));
     std::printf("pace of 1000/(14 + present)  %.2f /s   measured/expected %.4f  (%+.2f %%)\n",
                 expected, rate / expected, (rate / expected - 1) * 100);
     std::printf("pause overshoot (mean, p99)  %.3f ms, %.3f ms   with it: %.2f /s (%+.2f %%)\n",
@@ -241,9 +299,25 @@ int main(int argc, char** argv) {
                 Quantile(interval, 0.99), Quantile(interval, 1.0));
     std::printf("tick (GameTick) p50 / p99    %.3f / %.3f ms\n", Quantile(tickDur, 0.5),
                 Quantile(tickDur, 0.99));
-    std::printf("work per pass p50 / p99      %.3f / %.3f ms  (tick, both presents, paint)\n",
-                Quantile(work, 0.5), Quantile(work, 0.99));
+    std::printf(
+        "work per pass p50 / p99      %.3f / %.3f ms  (tick with its present, the loop's "
+        "present)\n",
+        Quantile(work, 0.5), Quantile(work, 0.99));
     std::printf("paints per second            %.2f\n", paintCount / span * 1000);
+    std::printf(
+        "ticks painted                %d of the %d ticks that changed the picture (%.2f %%)\n",
+        paintedTicks, changedTicks, changedTicks ? 100.0 * paintedTicks / changedTicks : 0);
+    std::printf("ticks between paints         ");
+    for (const auto& [gap, n] : gaps) std::printf("%zu: %d   ", gap, n);
+    std::printf("\n");
+    std::printf("the tick's present mean / p99  %.3f / %.3f ms (conversion and paint included)\n",
+                Mean(inTickPresent), Quantile(inTickPresent, 0.99));
+    std::printf("paint mean / p99             %.3f / %.3f ms\n", Mean(paintLive),
+                Quantile(paintLive, 0.99));
+    std::printf("conversion (live) mean / p99 %.3f / %.3f ms at %d x, %zu conversions\n",
+                Mean(convertLive), Quantile(convertLive, 0.99), factor, convertLive.size());
+    std::printf("pace against 1000/14         %.2f of %.2f /s (%+.2f %%)\n", rate, 1000 / 14.0,
+                (rate * 14 / 1000 - 1) * 100);
     std::printf(
         "drift                        first third %.2f /s, last third %.2f /s, tick count at most\n"
         "                             %.1f ticks off a straight line\n",
@@ -307,6 +381,29 @@ int main(int argc, char** argv) {
     if (rssN)
         std::printf("resident memory              %.1f MB mean, %.1f MB max\n",
                     double(rssSum) / double(rssN) / 1048576, double(rssMax) / 1048576);
+    const double xPerFrame = paintCount ? xserver / wall / (paintCount / (span / 1000)) * 1000 : 0;
+    std::printf("X server per shown frame     %.3f ms of CPU\n", xPerFrame);
     Plot(argv[4], ticks, first, last, w0, 14 + presentMs);
+
+    auto Target = [](const char* what, bool ok, const char* figure) {
+        std::printf("  %-52s %-22s %s\n", what, figure, ok ? "holds" : "MISSES");
+    };
+    char f[64];
+    std::printf("targets\n");
+    std::snprintf(f, sizeof f, "%d of %d", paintedTicks, changedTicks);
+    Target("every tick that changes the picture is painted", paintedTicks == changedTicks, f);
+    std::snprintf(f, sizeof f, "%zu kinds", gaps.size());
+    Target("one tick between paints, every time", gaps.size() == 1 && gaps.count(1), f);
+    std::snprintf(f, sizeof f, "%.2f /s", rate);
+    Target("at least 70 ticks per second", rate >= 70, f);
+    std::snprintf(f, sizeof f, "%+.2f %%", (rate / expected - 1) * 100);
+    Target("within 1 % of 1000 / (14 + present)", std::fabs(rate / expected - 1) <= 0.01, f);
+    if (factor == 1) {
+        std::snprintf(f, sizeof f, "%.3f ms", Mean(inTickPresent));
+        Target("the present at 1x at most 0.2 ms", Mean(inTickPresent) <= 0.2, f);
+    } else {
+        std::snprintf(f, sizeof f, "%.3f ms", xPerFrame);
+        Target("X server at most 4 ms per shown frame", xPerFrame <= 4, f);
+    }
     return 0;
 }

@@ -1,38 +1,34 @@
-// torvalune-probe: the desktop program exactly as shipped, linked with
-// --wrap around GameTick, PresentFrame, DrawPicture and SleepMs so that
-// every tick, present, paint and pause is timed from inside. A measuring
-// build only; the game itself has no such hooks.
+// torvalune-probe: the desktop program exactly as shipped, with the frame
+// loop's probe hook (desktop/frame_probe.h) set before main runs, so that
+// every tick, present, paint, conversion and pause is timed from inside.
 //
 // TORVALUNE_PROBE_LOG=FILE   where the events go (nothing is logged without it)
 // TORVALUNE_PROBE_EXEC_NS=N  CLOCK_MONOTONIC at exec, set by torvalune-launch
 //
 // Log lines, times in ns of CLOCK_MONOTONIC:
 //   X exec_ns            once, when given
-//   T start dur scene    a GameTick; scene is the scene it ran
+//   T start dur scene changed
+//                        a GameTick; scene is the scene it ran, changed 1
+//                        when it changed the picture
 //   P start dur inTick   a PresentFrame (inTick 1: the one at the end of GameTick)
-//   D start dur          a paint of the picture area (the window's draw handler)
+//   D start dur convert factor
+//                        a paint of the picture area (the window's draw
+//                        handler); convert: the conversion inside it (0: none)
 //   S start dur ms       a pause of ms milliseconds
 //   F time loaded        the first paint of a title frame; loaded = sound slots
 //                        with their file loaded at that moment
 #include <fcntl.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "audio/sound.h"
+#include "desktop/frame_probe.h"
 #include "game/world.h"
-
-extern "C" {
-void __real__Z8GameTickv();
-void __real__Z12PresentFramev();
-gboolean __real__Z11DrawPictureP10_GtkWidgetP6_cairoPv(GtkWidget*, cairo_t*, gpointer);
-void __real__Z7SleepMsi(int32_t);
-}
+#include "video/video.h"
 
 namespace {
 
@@ -42,6 +38,10 @@ size_t g_used = 0;
 bool g_inTick = false;
 bool g_titleDrawn = false;  // a title frame is in the back buffer
 bool g_titleShown = false;
+int64_t g_tickStart = 0, g_presentStart = 0, g_paintStart = 0, g_convertStart = 0, g_pauseStart = 0;
+int64_t g_convertNs = 0;
+int32_t g_convertFactor = 0;
+uint64_t g_versionBefore = 0;
 
 int64_t Now() {
     timespec t{};
@@ -74,50 +74,60 @@ int LoadedSounds() {
     return n;
 }
 
+void Hook(ProbePoint point, int32_t value) {
+    const int64_t now = Now();
+    switch (point) {
+        case ProbePoint::TickBegin:
+            g_tickStart = now;
+            g_inTick = true;
+            g_versionBefore = g_pictureVersion;
+            break;
+        case ProbePoint::TickEnd:
+            g_inTick = false;
+            Line("T %lld %lld %d %d\n", (long long)g_tickStart, (long long)(now - g_tickStart),
+                 value, g_pictureVersion != g_versionBefore ? 1 : 0);
+            if (value == Title) g_titleDrawn = true;
+            break;
+        case ProbePoint::PresentBegin: g_presentStart = now; break;
+        case ProbePoint::PresentEnd:
+            Line("P %lld %lld %d\n", (long long)g_presentStart, (long long)(now - g_presentStart),
+                 g_inTick ? 1 : 0);
+            break;
+        case ProbePoint::PaintBegin:
+            g_paintStart = g_convertStart = now;
+            g_convertNs = 0;
+            g_convertFactor = 0;
+            break;
+        case ProbePoint::Converted:
+            g_convertNs = now - g_convertStart;
+            g_convertFactor = value;
+            break;
+        case ProbePoint::PaintEnd:
+            Line("D %lld %lld %lld %d\n", (long long)g_paintStart, (long long)(now - g_paintStart),
+                 (long long)g_convertNs, g_convertFactor);
+            if (g_titleDrawn && !g_titleShown) {
+                g_titleShown = true;
+                Line("F %lld %d\n", (long long)now, LoadedSounds());
+                Flush();
+            }
+            // About once a second at the game's pace; a write is a few microseconds.
+            if (g_used > sizeof g_buf / 2) Flush();
+            break;
+        case ProbePoint::PauseBegin: g_pauseStart = now; break;
+        case ProbePoint::PauseEnd:
+            Line("S %lld %lld %d\n", (long long)g_pauseStart, (long long)(now - g_pauseStart),
+                 value);
+            break;
+    }
+}
+
 __attribute__((constructor)) void OpenLog() {
     const char* path = std::getenv("TORVALUNE_PROBE_LOG");
     if (!path) return;
     g_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (const char* exec = std::getenv("TORVALUNE_PROBE_EXEC_NS")) Line("X %s\n", exec);
     std::atexit(Flush);
+    g_probeHook = Hook;
 }
 
 }  // namespace
-
-extern "C" void __wrap__Z8GameTickv() {
-    const int32_t scene = g_scene.scene;
-    const int64_t t0 = Now();
-    g_inTick = true;
-    __real__Z8GameTickv();
-    g_inTick = false;
-    Line("T %lld %lld %d\n", (long long)t0, (long long)(Now() - t0), scene);
-    if (scene == Title) g_titleDrawn = true;
-}
-
-extern "C" void __wrap__Z12PresentFramev() {
-    const int64_t t0 = Now();
-    __real__Z12PresentFramev();
-    Line("P %lld %lld %d\n", (long long)t0, (long long)(Now() - t0), g_inTick ? 1 : 0);
-}
-
-extern "C" gboolean __wrap__Z11DrawPictureP10_GtkWidgetP6_cairoPv(GtkWidget* w, cairo_t* cr,
-                                                                  gpointer data) {
-    const int64_t t0 = Now();
-    const gboolean r = __real__Z11DrawPictureP10_GtkWidgetP6_cairoPv(w, cr, data);
-    const int64_t t1 = Now();
-    Line("D %lld %lld\n", (long long)t0, (long long)(t1 - t0));
-    if (g_titleDrawn && !g_titleShown) {
-        g_titleShown = true;
-        Line("F %lld %d\n", (long long)t1, LoadedSounds());
-        Flush();
-    }
-    // About once a second at the game's pace; a write is a few microseconds.
-    if (g_used > sizeof g_buf / 2) Flush();
-    return r;
-}
-
-extern "C" void __wrap__Z7SleepMsi(int32_t ms) {
-    const int64_t t0 = Now();
-    __real__Z7SleepMsi(ms);
-    Line("S %lld %lld %d\n", (long long)t0, (long long)(Now() - t0), ms);
-}

@@ -1,10 +1,11 @@
 // The display on the desktop: the 8-bit back buffer converted through the
-// palette into an RGB image, shown by the picture area's draw handler, in
-// the window or scaled up in full screen.
+// palette, and scaled up by the whole factor it is shown at, into an RGB
+// image that the picture area's draw handler copies into the window.
 #include <cairo.h>
 
 #include <cstdint>
 
+#include "desktop/frame_probe.h"
 #include "desktop/window_gtk.h"
 #include "game/world.h"
 #include "platform/display.h"
@@ -17,12 +18,18 @@ namespace {
 
 // The display object: exists between a started InitVideo and ReleaseVideo.
 bool g_bDisplayUp = false;
-// The shown image (the primary), 640 x 480 RGB24.
+// The shown image (the primary): the picture at the whole factor it is shown
+// at, in device pixels, RGB24, so that painting it is a plain copy.
 cairo_surface_t* g_pPrimary = nullptr;
-// The picture version the shown image holds; the loop's present after the
-// pause shows the same back buffer again and need not convert it twice.
-uint64_t g_shownVersion = 0;
-bool g_bShownCurrent = false;
+int g_primaryFactor = 0;
+int g_primaryDeviceScale = 0;
+// The picture version the shown image holds, converted only when a paint
+// needs it; and the version last painted, so that a present of a picture
+// already on the screen paints nothing.
+uint64_t g_convertedVersion = 0;
+bool g_bConverted = false;
+uint64_t g_paintedVersion = 0;
+bool g_bPainted = false;
 
 uint8_t g_bMenuVisible = 0;
 int32_t g_cursorCount = 0;
@@ -42,14 +49,101 @@ void ShowCursorRequest() {
     }
 }
 
+void DropPrimary() {
+    if (g_pPrimary) cairo_surface_destroy(g_pPrimary);
+    g_pPrimary = nullptr;
+    g_primaryFactor = 0;
+    g_bConverted = false;
+}
+
+// The shown image for a picture factor x its size in device pixels, made
+// again only when the factor or the screen's scale changes. Made like the
+// window's own surfaces (on X11 in memory shared with the server), so that
+// painting it is one copy there.
+bool EnsurePrimary(int factor, int deviceScale) {
+    if (g_pPrimary && g_primaryFactor == factor && g_primaryDeviceScale == deviceScale) return true;
+    DropPrimary();
+    GtkWidget* picture = PictureWidget();
+    GdkWindow* window = picture ? gtk_widget_get_window(picture) : nullptr;
+    const int w = kScreenW * factor, h = kScreenH * factor;
+    g_pPrimary = window ? gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, w, h,
+                                                                  deviceScale)
+                        : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (!g_pPrimary || cairo_surface_status(g_pPrimary) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(g_pPrimary) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(g_pPrimary) != CAIRO_FORMAT_RGB24) {
+        DropPrimary();
+        return false;
+    }
+    cairo_surface_set_device_scale(g_pPrimary, deviceScale, deviceScale);
+    g_primaryFactor = factor;
+    g_primaryDeviceScale = deviceScale;
+    return true;
+}
+
 void ConvertBackBuffer() {
-    cairo_surface_flush(g_pPrimary);
-    IndexedToRgb32(g_backBuffer, kScreenW, kScreenW, kScreenH, g_palette,
-                   cairo_image_surface_get_data(g_pPrimary),
-                   cairo_image_surface_get_stride(g_pPrimary));
+    // No cairo_surface_flush: nothing draws on the image with cairo, and on
+    // X11 it would wait for a round trip to the server to be sure that the
+    // copy of the last picture, sent a tick ago, is done (costing more than
+    // the conversion itself).
+    IndexedToRgb32Scaled(ChosenConvertForm(), g_backBuffer, kScreenW, kScreenW, kScreenH, g_palette,
+                         g_primaryFactor, cairo_image_surface_get_data(g_pPrimary),
+                         cairo_image_surface_get_stride(g_pPrimary));
     cairo_surface_mark_dirty(g_pPrimary);
-    g_shownVersion = g_pictureVersion;
-    g_bShownCurrent = true;
+    g_convertedVersion = g_pictureVersion;
+    g_bConverted = true;
+    ProbeAt(ProbePoint::Converted, g_primaryFactor);
+}
+
+void ShowFrame() {
+    if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady) return;
+    GtkWidget* picture = PictureWidget();
+    if (!picture) return;
+    // Full screen: a menu bar that is attached but not shown is covered by
+    // the picture, as if the frame were copied over it.
+    if (!g_bWindowed)
+        if (GtkWidget* menu = GetMenu()) gtk_widget_set_opacity(menu, g_bMenuVisible ? 1.0 : 0.0);
+    // The picture on the screen already: the loop's present after the pause,
+    // and every present while the game does not tick.
+    if (g_bPainted && g_paintedVersion == g_pictureVersion) return;
+    gtk_widget_queue_draw(picture);
+    // Painted now, before the pause, rather than whenever the frame clock
+    // next gets round to it (which skips a third of the ticks), and sent to
+    // the window system at once.
+    if (GdkWindow* window = gtk_widget_get_window(picture)) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(window, FALSE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gdk_display_flush(gdk_window_get_display(window));
+    }
+}
+
+void PaintPicture(GtkWidget* widget, cairo_t* cr) {
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    const int deviceScale = gtk_widget_get_scale_factor(widget);
+    const PicturePlacement p = PlacePicture(width, height, deviceScale);
+    const int factor = static_cast<int>(p.scale * deviceScale + 0.5);
+    const bool shown = g_bDisplayUp && g_bBackBufferReady && EnsurePrimary(factor, deviceScale);
+    // Black only around the picture: under it, it would be painted over at once.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 0, 0, width, height);
+    if (shown) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, p.x, p.y, kScreenW * p.scale, kScreenH * p.scale);
+    }
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    if (!shown) return;
+    if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
+    // Already at the size it is shown at, on whole device pixels: a copy.
+    cairo_set_source_surface(cr, g_pPrimary, p.x, p.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, p.x, p.y, kScreenW * p.scale, kScreenH * p.scale);
+    cairo_fill(cr);
+    g_paintedVersion = g_convertedVersion;
+    g_bPainted = true;
+    DrawShellOverlay(cr, p.x, p.y, p.scale);
 }
 
 }  // namespace
@@ -58,29 +152,21 @@ bool InitVideo() {
     g_hMenu = GetMenu();
     if (!PictureWidget()) return false;
     g_bDisplayUp = true;
-    g_pPrimary = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kScreenW, kScreenH);
-    g_bShownCurrent = false;
-    if (cairo_surface_status(g_pPrimary) != CAIRO_STATUS_SUCCESS) return false;
+    g_bPainted = false;
+    if (!EnsurePrimary(1, 1)) return false;
     return CreateVideoSurfaces();
 }
 
 void ReleaseVideo() {
     ReleaseVideoSurfaces();
-    if (g_pPrimary) cairo_surface_destroy(g_pPrimary);
-    g_pPrimary = nullptr;
+    DropPrimary();
     g_bDisplayUp = false;
 }
 
 void PresentFrame() {
-    if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady) return;
-    GtkWidget* picture = PictureWidget();
-    if (!picture) return;
-    if (!g_bShownCurrent || g_shownVersion != g_pictureVersion) ConvertBackBuffer();
-    // Full screen: a menu bar that is attached but not shown is covered by
-    // the picture, as if the frame were copied over it.
-    if (!g_bWindowed)
-        if (GtkWidget* menu = GetMenu()) gtk_widget_set_opacity(menu, g_bMenuVisible ? 1.0 : 0.0);
-    gtk_widget_queue_draw(picture);
+    ProbeAt(ProbePoint::PresentBegin);
+    ShowFrame();
+    ProbeAt(ProbePoint::PresentEnd);
 }
 
 bool ToggleScreenMode() {
@@ -113,42 +199,10 @@ void AutoHideMenu(int mouseY) {
     }
 }
 
-PicturePlacement PlacePicture(int width, int height, int scaleFactor) {
-    if (scaleFactor < 1) scaleFactor = 1;
-    const int deviceW = width * scaleFactor;
-    const int deviceH = height * scaleFactor;
-    int factor = deviceW / kScreenW < deviceH / kScreenH ? deviceW / kScreenW : deviceH / kScreenH;
-    if (factor < 1) factor = 1;
-    // Whole device pixels for the offsets too, so no column is smeared.
-    const int left = (deviceW - kScreenW * factor) / 2;
-    const int top = (deviceH - kScreenH * factor) / 2;
-    return {static_cast<double>(left) / scaleFactor, static_cast<double>(top) / scaleFactor,
-            static_cast<double>(factor) / scaleFactor};
-}
-
 gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
-    const int width = gtk_widget_get_allocated_width(widget);
-    const int height = gtk_widget_get_allocated_height(widget);
-    const PicturePlacement p = PlacePicture(width, height, gtk_widget_get_scale_factor(widget));
-    // Black only around the picture: under it, it would be painted over at once.
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_rectangle(cr, 0, 0, width, height);
-    if (g_pPrimary) {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_rectangle(cr, p.x, p.y, kScreenW * p.scale, kScreenH * p.scale);
-    }
-    cairo_fill(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    if (!g_pPrimary) return TRUE;
-    cairo_save(cr);
-    cairo_translate(cr, p.x, p.y);
-    cairo_scale(cr, p.scale, p.scale);
-    cairo_set_source_surface(cr, g_pPrimary, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, 0, 0, kScreenW, kScreenH);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    DrawShellOverlay(cr, p.x, p.y, p.scale);
+    ProbeAt(ProbePoint::PaintBegin);
+    PaintPicture(widget, cr);
+    ProbeAt(ProbePoint::PaintEnd);
     return TRUE;
 }
 

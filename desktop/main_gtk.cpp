@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "desktop/frame_probe.h"
 #include "desktop/idle_inhibit.h"
 #include "desktop/messages.h"
 #include "desktop/options.h"
@@ -26,6 +27,7 @@ namespace {
 char g_title[100];
 char g_windowClass[100];
 uint32_t g_frameStart;
+ProbeHook g_probeHook = nullptr;
 
 constexpr int32_t kFrameBudgetMs = 14;
 
@@ -44,10 +46,18 @@ int FrameLoop() {
             continue;
         }
         g_frameStart = ClockMs();
-        if (g_bActive) GameTick();
+        if (g_bActive) {
+            ProbeAt(ProbePoint::TickBegin, g_scene.scene);
+            GameTick();
+            ProbeAt(ProbePoint::TickEnd, g_scene.scene);
+        }
         UpdateIdleInhibit();
         const int32_t wait = static_cast<int32_t>(g_frameStart - ClockMs() + kFrameBudgetMs);
-        if (wait >= 0 && wait <= kFrameBudgetMs) SleepMs(wait);
+        if (wait >= 0 && wait <= kFrameBudgetMs) {
+            ProbeAt(ProbePoint::PauseBegin, wait);
+            SleepMs(wait);
+            ProbeAt(ProbePoint::PauseEnd, wait);
+        }
         PresentFrame();
     }
 }

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop/shell_flags.h"
+#include "video/present.h"
 
 // --- Provided by window_gtk.cpp -------------------------------------------
 
@@ -56,16 +57,9 @@ bool AboutBoxIsOpen();
 
 // --- Provided by display_gtk.cpp ------------------------------------------
 
-// Where the 640 x 480 picture sits in a drawing area of width x height
-// (logical pixels) on a screen of scaleFactor device pixels per logical one:
-// the largest whole factor in device pixels that fits (at least 1), centred.
-struct PicturePlacement {
-    double x, y;   // top-left, logical pixels
-    double scale;  // logical pixels per picture pixel
-};
-PicturePlacement PlacePicture(int width, int height, int scaleFactor);
-// The drawing area's "draw" handler: the last presented frame, placed as
-// above, nearest-neighbour, black around it.
+// Where the picture sits in the drawing area: PlacePicture (video/present.h).
+// The drawing area's "draw" handler: the last presented frame, placed by
+// PlacePicture at its whole factor, black around it.
 gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer);
 // Motion events: the picture row under a drawing-area y (0 above the
 // picture, so the top border counts as the top).

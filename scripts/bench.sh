@@ -2,13 +2,14 @@
 # The performance suite: installs what is missing, builds the Release tree
 # build-bench, runs the benchmarks (their ratios are printed at the end of
 # that part), times the replay tool, and measures the running program under
-# Xvfb for 30 s of play. Results go to build-bench/results/.
+# Xvfb (60 s of play on a warm X server, 10 s on a fresh one, 20 s at 3 x).
+# Results go to build-bench/results/.
 #
 # usage: scripts/bench.sh [--no-live] [--seconds N] [--update-docs]
 #   --update-docs  copies the frame-time plot to docs/perf-frames.png
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-live=1 seconds=30 docs=0
+live=1 seconds=60 fresh_seconds=10 scaled_seconds=20 replays=5 docs=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-live) live=0 ;;
@@ -28,15 +29,6 @@ cmake --build $build --target $targets
 mkdir -p $out
 echo "== machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-echo "== the present path: nearest-neighbour scaling from an RGB24 picture"
-if grep -q "CAIRO_FILTER_NEAREST" video/display_gtk.cpp &&
-    grep -q "CAIRO_FORMAT_RGB24" video/display_gtk.cpp &&
-    ! grep -Eq "CAIRO_FILTER_(GOOD|BEST|BILINEAR|GAUSSIAN)" video/display_gtk.cpp; then
-    echo "video/display_gtk.cpp: RGB24 picture, CAIRO_FILTER_NEAREST, no smoothing filter"
-else
-    echo "video/display_gtk.cpp: the picture is not shown nearest-neighbour from RGB24" >&2
-fi
-
 echo "== benchmarks"
 # Repetitions in random order, so that a busy moment of the machine hits
 # every benchmark alike; the ratios use the medians.
@@ -44,20 +36,32 @@ $build/bench/torvalune_bench --benchmark_repetitions=9 --benchmark_enable_random
     --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
     --benchmark_out=$out/bench.json --benchmark_out_format=json | tee $out/bench.txt
 
-echo "== the replay tool, as a process"
+echo "== the replay tool, as a process, $replays runs"
 ticks=$(awk '!/^#/ && NF {n += $1} END {print n}' bench/play.script)
-start=$(date +%s%N)
-$build/tools/torvalune-replay --input bench/play.script >/dev/null
-end=$(date +%s%N)
-awk -v t="$ticks" -v ns=$((end - start)) \
-    'BEGIN {printf "torvalune-replay --input bench/play.script: %d ticks in %.3f s, %.0f ticks/s (start-up included)\n", t, ns / 1e9, t / (ns / 1e9)}' |
+: >$out/replay-runs.txt
+for _ in $(seq $replays); do
+    start=$(date +%s%N)
+    $build/tools/torvalune-replay --input bench/play.script >/dev/null
+    end=$(date +%s%N)
+    echo $((end - start)) >>$out/replay-runs.txt
+done
+sort -n $out/replay-runs.txt | awk -v t="$ticks" '{ns[NR] = $1}
+    END {m = NR % 2 ? ns[(NR + 1) / 2] : (ns[NR / 2] + ns[NR / 2 + 1]) / 2
+         printf "torvalune-replay --input bench/play.script: %d ticks, median %.3f s (%.0f ticks/s), fastest %.3f s, slowest %.3f s over %d runs (start-up included)\n",
+                t, m / 1e9, t / (m / 1e9), ns[1] / 1e9, ns[NR] / 1e9, NR}' |
     tee $out/replay.txt
 
 if [ $live -eq 1 ]; then
-    echo "== the running program: $seconds s of play under Xvfb"
-    bench/live.sh $build $out/live "$seconds"
-    $build/bench/torvalune-live-report $out/live/probe.log $out/live/samples.txt "$seconds" \
-        $out/perf-frames.png | tee $out/live.txt
+    echo "== the running program under Xvfb: $fresh_seconds s on a fresh X server, $seconds s warm, $scaled_seconds s at 3 x"
+    bench/live.sh $build $out/live "$seconds" "$fresh_seconds" "$scaled_seconds"
+    : >$out/live.txt
+    for run in warm fresh 3x; do
+        case $run in warm) s=$seconds ;; fresh) s=$fresh_seconds ;; 3x) s=$scaled_seconds ;; esac
+        echo "-- $run" | tee -a $out/live.txt
+        $build/bench/torvalune-live-report $out/live/$run/probe.log $out/live/$run/samples.txt "$s" \
+            $out/perf-frames-$run.png | tee -a $out/live.txt
+    done
+    cp $out/perf-frames-warm.png $out/perf-frames.png
     [ $docs -eq 1 ] && cp $out/perf-frames.png docs/perf-frames.png
 fi
 echo "== results in $out/"

@@ -27,32 +27,63 @@ TEST(Present, PixelsAre0x00RRGGBBWordsOfThePaletteEntry) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], Expected(palette[i])) << "index " << i;
 }
 
-TEST(Present, EveryFormAgreesForAnyWidthPitchAndStride) {
-    using Form =
-        void (*)(const uint8_t*, int32_t, int32_t, int32_t, const PaletteEntry*, uint8_t*, int32_t);
-    std::vector<std::pair<const char*, Form>> forms = {{"chosen", IndexedToRgb32},
-                                                       {"portable", IndexedToRgb32Portable}};
-    if (IndexedToRgb32WideUsable()) forms.push_back({"wide", IndexedToRgb32Wide});
+// Every form this processor runs, at every whole factor the display uses
+// and one past them, against the one-pixel-at-a-time definition.
+TEST(Present, EveryFormAndFactorAgreesForAnyWidthPitchAndStride) {
     std::mt19937 rng(5);
     PaletteEntry palette[256];
     for (auto& p : palette)
         p = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-    for (const auto& [name, form] : forms) {
-        for (int w = 0; w <= 700; w += w < 140 ? 1 : 53) {
-            const int h = 1 + int(rng() % 3);
-            const int pitch = w + int(rng() % 9), stride = 4 * w + 4 * int(rng() % 5);
-            std::vector<uint8_t> src(size_t(h * pitch + 1));
-            for (auto& p : src) p = uint8_t(rng());
-            const size_t bytes = size_t(h * stride + 16);
-            std::vector<uint8_t> want(bytes, 0xEE), got(bytes, 0xEE);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t v = Expected(palette[src[y * pitch + x]]);
-                    std::memcpy(&want[size_t(y * stride + 4 * x)], &v, 4);
-                }
-            form(src.data(), pitch, w, h, palette, got.data(), stride);
-            ASSERT_EQ(got, want) << name << ": w " << w << " h " << h;
+    for (int f = 0; f < kConvertForms; ++f) {
+        const ConvertForm form = static_cast<ConvertForm>(f);
+        if (!ConvertFormUsable(form)) continue;
+        for (int factor : {1, 2, 3, 4, 5}) {
+            for (int w = 0; w <= 1100; w += w < 140 ? 1 : 53) {
+                const int h = 1 + int(rng() % 3);
+                const int pitch = w + int(rng() % 9);
+                const int stride = 4 * w * factor + 4 * int(rng() % 5);
+                std::vector<uint8_t> src(size_t(h * pitch + 1));
+                for (auto& p : src) p = uint8_t(rng());
+                const size_t bytes = size_t(h * factor * stride + 16);
+                std::vector<uint8_t> want(bytes, 0xEE), got(bytes, 0xEE);
+                for (int y = 0; y < h * factor; ++y)
+                    for (int x = 0; x < w * factor; ++x) {
+                        const uint32_t v = Expected(palette[src[y / factor * pitch + x / factor]]);
+                        std::memcpy(&want[size_t(y * stride + 4 * x)], &v, 4);
+                    }
+                IndexedToRgb32Scaled(form, src.data(), pitch, w, h, palette, factor, got.data(),
+                                     stride);
+                ASSERT_EQ(got, want)
+                    << ConvertFormName(form) << ": w " << w << " h " << h << " factor " << factor;
+            }
         }
+    }
+    EXPECT_TRUE(ConvertFormUsable(ChosenConvertForm()));
+}
+
+// The picture is shown at the largest whole factor of device pixels that
+// fits, centred on whole device pixels, and never below 1x.
+TEST(Present, PlacePictureTakesTheLargestWholeFactorCentred) {
+    struct Case {
+        int width, height, deviceScale;
+        PicturePlacement want;
+    };
+    const Case cases[] = {
+        {640, 480, 1, {0, 0, 1}},
+        {700, 500, 1, {30, 10, 1}},
+        {1920, 1080, 1, {320, 60, 2}},
+        {1920, 1440, 1, {0, 0, 3}},
+        {640, 480, 2, {0, 0, 1}},
+        {1000, 700, 2, {180, 110, 1}},
+        {641, 480, 3, {0.3333333333333333, 0, 1}},
+        {100, 100, 1, {-270, -190, 1}},
+    };
+    for (const Case& c : cases) {
+        const PicturePlacement p = PlacePicture(c.width, c.height, c.deviceScale);
+        EXPECT_DOUBLE_EQ(p.x, c.want.x) << c.width << "x" << c.height << " @" << c.deviceScale;
+        EXPECT_DOUBLE_EQ(p.y, c.want.y) << c.width << "x" << c.height << " @" << c.deviceScale;
+        EXPECT_DOUBLE_EQ(p.scale, c.want.scale)
+            << c.width << "x" << c.height << " @" << c.deviceScale;
     }
 }
 

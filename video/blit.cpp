@@ -12,6 +12,7 @@
 
 ClipRect g_clipRect = {0, 0, kScreenW, kScreenH};
 uint64_t g_pictureVersion = 0;
+BlitRecorder g_blitRecorder = nullptr;
 
 namespace {
 
@@ -184,44 +185,10 @@ __attribute__((target("avx512bw,avx512vl,bmi2"))) void KeyedCopyAvx512(uint8_t* 
     if (w <= 32) {
         const __mmask32 row = _bzhi_u32(~0u, uint32_t(w));
         const __m256i keys256 = _mm256_set1_epi8(char(key));
-#if KEYED_VARIANT == 1
-        for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
-            const __m256i v = _mm256_maskz_loadu_epi8(row, src);
-            const __m256i dv = _mm256_maskz_loadu_epi8(row, dst);
-            const __m256i r = _mm256_mask_blend_epi8(_mm256_cmpneq_epi8_mask(v, keys256), dv, v);
-            _mm256_mask_storeu_epi8(dst, row, r);
-        }
-#elif KEYED_VARIANT == 2
-        if (w == 32) {
-            for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
-                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-                const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(dst),
-                    _mm256_mask_blend_epi8(_mm256_cmpneq_epi8_mask(v, keys256), dv, v));
-            }
-            return;
-        }
-        if (w == 16) {
-            const __m128i k = _mm_set1_epi8(char(key));
-            for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                                 _mm_mask_blend_epi8(_mm_cmpneq_epi8_mask(v, k), dv, v));
-            }
-            return;
-        }
         for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
             const __m256i v = _mm256_maskz_loadu_epi8(row, src);
             _mm256_mask_storeu_epi8(dst, _mm256_mask_cmpneq_epi8_mask(row, v, keys256), v);
         }
-#else
-        for (int32_t y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
-            const __m256i v = _mm256_maskz_loadu_epi8(row, src);
-            _mm256_mask_storeu_epi8(dst, _mm256_mask_cmpneq_epi8_mask(row, v, keys256), v);
-        }
-#endif
         return;
     }
     const int32_t last = (w - 1) / 64 * 64;
@@ -305,6 +272,8 @@ bool ClipCopy(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t r
 
 void BlitClipped(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,
                  int32_t bottom) {
+    if (g_blitRecorder) [[unlikely]]
+        g_blitRecorder(destX, destY, left, top, right, bottom);
     if (!g_bBackBufferReady || !g_bSheetReady) return;
     ClippedCopy c;
     if (!ClipCopy(destX, destY, left, top, right, bottom, c)) return;

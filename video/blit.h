@@ -15,6 +15,13 @@ struct ClippedCopy {
 bool ClipCopy(int32_t destX, int32_t destY, int32_t left, int32_t top, int32_t right,
               int32_t bottom, ClippedCopy& out);
 
+// Sees every BlitClipped call with its arguments, before clipping: the
+// benchmarks record a frame's copies with it to compose the same frame by
+// other means. Null in the game.
+using BlitRecorder = void (*)(int32_t destX, int32_t destY, int32_t left, int32_t top,
+                              int32_t right, int32_t bottom);
+extern BlitRecorder g_blitRecorder;
+
 // Copies a w x h block from src to dst, leaving dst alone wherever the
 // source pixel equals key. w, h >= 0; the two blocks must not overlap.
 // The fastest form this processor has: AVX-512 where it is there, SSE2 on

@@ -1,22 +1,46 @@
 // The back buffer's 8-bit indices turned into 32-bit pixels for the screen,
-// the one per-pixel pass a present makes. Portable: the display backends
-// call it on their own image memory.
+// the one per-pixel pass a present makes, optionally scaled up by a whole
+// factor in the same pass so that the window system only copies. Portable:
+// the display backends call it on their own image memory.
 #pragma once
 
 #include <cstdint>
 
 #include "video/video.h"
 
+// The ways of doing the conversion; each gives the same pixels.
+enum class ConvertForm : uint8_t {
+    Portable,  // table lookups, any processor
+    Sse2,      // 16-byte stores (every x86-64)
+    Avx2,      // 8-pixel gathers
+    Vbmi,      // 64-pixel channel permutes (AVX-512 VBMI)
+};
+constexpr int kConvertForms = 4;
+
+// Whether this processor can run the form.
+bool ConvertFormUsable(ConvertForm form);
+// The form IndexedToRgb32 uses: the fastest this processor runs, chosen once.
+ConvertForm ChosenConvertForm();
+const char* ConvertFormName(ConvertForm form);
+
 // w x h indices through the palette into 0x00RRGGBB words (the layout of a
-// cairo RGB24 surface on a little-endian machine); dst rows are dstStride
-// bytes apart and 4-byte aligned.
+// cairo RGB24 surface on a little-endian machine), each index made a
+// factor x factor block: dst receives (w * factor) x (h * factor) pixels,
+// rows dstStride bytes apart and 4-byte aligned. factor >= 1.
+void IndexedToRgb32Scaled(ConvertForm form, const uint8_t* src, int32_t srcPitch, int32_t w,
+                          int32_t h, const PaletteEntry* palette, int32_t factor, uint8_t* dst,
+                          int32_t dstStride);
+
+// The same at factor 1 in the chosen form.
 void IndexedToRgb32(const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
                     const PaletteEntry* palette, uint8_t* dst, int32_t dstStride);
 
-// The two forms IndexedToRgb32 chooses from, for the checks: any processor,
-// and AVX-512 VBMI, to be run only where IndexedToRgb32WideUsable says so.
-void IndexedToRgb32Portable(const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
-                            const PaletteEntry* palette, uint8_t* dst, int32_t dstStride);
-void IndexedToRgb32Wide(const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
-                        const PaletteEntry* palette, uint8_t* dst, int32_t dstStride);
-bool IndexedToRgb32WideUsable();
+// Where the 640 x 480 picture sits in an area of width x height logical
+// pixels on a screen of scaleFactor device pixels per logical one: the
+// largest whole factor in device pixels that fits (at least 1), centred on
+// whole device pixels.
+struct PicturePlacement {
+    double x, y;   // top-left, logical pixels
+    double scale;  // logical pixels per picture pixel
+};
+PicturePlacement PlacePicture(int width, int height, int scaleFactor);
