@@ -22,12 +22,13 @@
 #include "platform/system.h"
 #include "video/catalogue.h"
 
+ProbeHook g_probeHook = nullptr;
+
 namespace {
 
 char g_title[100];
 char g_windowClass[100];
 uint32_t g_frameStart;
-ProbeHook g_probeHook = nullptr;
 
 constexpr int32_t kFrameBudgetMs = 14;
 
