@@ -396,8 +396,12 @@ run_deb() {
     cleanup_steps+=("DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq torvalune >/dev/null 2>&1")
     (cd "${deb%/*}" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
         "./${deb##*/}") >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
-    local installed
+    local installed version
     installed=$(dpkg-query -L torvalune)
+    # debian/changelog and the project's version agree.
+    version=$(dpkg-deb -f "$deb" Version)
+    [ "$(user_env /usr/games/torvalune --version)" = "torvalune $version" ] ||
+        fail "the package is version $version, the game says: $(user_env /usr/games/torvalune --version)"
 
     # A whole game from the menu's command, the high score in the user's
     # data directory.
