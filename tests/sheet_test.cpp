@@ -1,10 +1,16 @@
 // The sprite sheet carried in the program, checked against the sprite
 // catalogue: file format, palette and transparent colour, that every
 // picture is where the catalogue says and nothing lies between pictures,
-// and the exact dither of the wipe tiles.
+// the exact dither of the wipe tiles, and that the art reads: the player
+// stands out on every floor, the three colours differ in shape too, the
+// figures are lit from one side, and the animations move as they should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -47,6 +53,17 @@ protected:
             if (d.id == id) return d;
         ADD_FAILURE() << "no catalogue entry " << id;
         return {};
+    }
+    // The pixels of a sprite, row by row.
+    static std::vector<std::vector<uint8_t>> Pixels(int id) {
+        const SpriteDef d = Def(id);
+        std::vector<std::vector<uint8_t>> rows;
+        for (int y = d.cellY * 8; y < (d.cellY + d.cellH) * 8; ++y) {
+            rows.emplace_back();
+            for (int x = d.cellX * 8; x < (d.cellX + d.cellW) * 8; ++x)
+                rows.back().push_back(sheet_.at(x, y));
+        }
+        return rows;
     }
     static int KeyPixels(const SpriteDef& d) {
         int n = 0;
@@ -144,6 +161,267 @@ TEST_F(SheetTest, IdenticalPairsShareTheirCells) {
         EXPECT_EQ(a.cellW, b.cellW) << p[0] << " and " << p[1];
         EXPECT_EQ(a.cellH, b.cellH) << p[0] << " and " << p[1];
     }
+}
+
+// CIE L*a*b* of a palette entry (sRGB, D65).
+struct Lab {
+    double l, a, b;
+};
+Lab ToLab(const uint8_t* bgr) {
+    auto lin = [](uint8_t c) {
+        const double u = c / 255.0;
+        return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+    };
+    const double r = lin(bgr[2]), g = lin(bgr[1]), b = lin(bgr[0]);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+double DeltaE(const Lab& p, const Lab& q) {
+    return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                     (p.b - q.b) * (p.b - q.b));
+}
+
+// Few of the player's pixels may share a colour with a floor (what the
+// eye reads as the floor: the colours covering 3 % of its tile or more),
+// so the figure never sinks into the ground it walks on.
+TEST_F(SheetTest, ThePlayerStandsOutOnEveryFloor) {
+    std::vector<int> player;
+    for (int id = SprPlayerLeft; id < SprPlayerDown + 8; ++id)
+        if (id % 10 < 8) player.push_back(id);
+    for (int id = SprPlayerArmsSpread; id <= SprPlayerArmsSpread + 4; ++id) player.push_back(id);
+    for (int floor : {SprFloorEarth, SprFloorGreyStone, SprFloorMossy, SprFloorCrackedEarth,
+                      SprFloorDarkStone}) {
+        std::map<uint8_t, int> share;
+        int all = 0;
+        for (const auto& row : Pixels(floor))
+            for (uint8_t p : row) ++share[p], ++all;
+        std::vector<Lab> ground;
+        for (const auto& [p, n] : share)
+            if (n * 100 >= all * 3) ground.push_back(ToLab(sheet_.rgb(p)));
+        int near = 0, total = 0;
+        for (int id : player)
+            for (const auto& row : Pixels(id))
+                for (uint8_t p : row) {
+                    if (p == kKey) continue;
+                    ++total;
+                    const Lab c = ToLab(sheet_.rgb(p));
+                    for (const Lab& g : ground)
+                        if (DeltaE(c, g) < 15) {
+                            ++near;
+                            break;
+                        }
+                }
+        std::printf("floor %d: %.1f %% of the player's pixels within dE 15\n", floor,
+                    100.0 * near / total);
+        EXPECT_LE(near * 100, total * 3) << "floor " << floor;
+    }
+}
+
+// Red and yellow differ little to a red-green colour-blind eye, so each
+// colour carries a shape of its own: red shields and rings are whole, blue
+// ones broken into dashes, yellow ones toothed on their inner edge; red
+// orbs are round, blue ones hollow, yellow ones pointed stars.
+// How far out from the centre a ring's first pixel lies, along each whole
+// degree (in units of the ring's radii; -1 where no pixel lies at all).
+std::vector<double> InnerEdge(const std::vector<std::vector<uint8_t>>& px, double cx, double cy,
+                              double rx, double ry) {
+    std::vector<double> inner(360, -1);
+    for (int deg = 0; deg < 360; ++deg) {
+        const double a = deg * M_PI / 180;
+        for (double t = 0; t <= 1.2; t += 0.01) {
+            const int x = int(std::floor(cx + t * rx * std::cos(a)));
+            const int y = int(std::floor(cy + t * ry * std::sin(a)));
+            if (y >= 0 && y < int(px.size()) && x >= 0 && x < int(px[0].size()) &&
+                px[size_t(y)][size_t(x)] != kKey) {
+                inner[size_t(deg)] = t;
+                break;
+            }
+        }
+    }
+    return inner;
+}
+
+// Against the whole red ring: the arcs where a ring has no pixel (gaps),
+// and those where its inner edge reaches well inside red's (teeth).
+struct RingShape {
+    int gaps = 0, teeth = 0;
+};
+RingShape ShapeAgainst(const std::vector<double>& red, const std::vector<double>& other) {
+    auto runs = [](auto in) {
+        int n = 0;
+        for (int deg = 0; deg < 360; ++deg) n += in(deg) && !in((deg + 359) % 360);
+        return n;
+    };
+    RingShape r;
+    r.gaps = runs([&](int d) { return other[size_t(d)] < 0; });
+    r.teeth = runs(
+        [&](int d) { return other[size_t(d)] >= 0 && other[size_t(d)] < red[size_t(d)] - 0.06; });
+    return r;
+}
+
+TEST_F(SheetTest, TheThreeColoursDifferInShapeNotOnlyInHue) {
+    struct Group {
+        const char* what;
+        int red, blue, yellow, frames;
+        double cx, cy, rx, ry;
+    };
+    const Group rings[] = {
+        {"shields", SprShieldBank + 10, SprShieldBank + 20, SprShieldBank + 30, 3, 20, 20, 19, 19},
+        {"flat rings", SprRingRedFlat, SprRingBlueFlat, SprRingYellowFlat, 3, 16, 8, 13.5, 5.5},
+        {"upright rings", SprRingRedUpright, SprRingBlueUpright, SprRingYellowUpright, 3, 8, 16,
+         5.5, 13.5},
+    };
+    for (const Group& g : rings)
+        for (int f = 0; f < g.frames; ++f) {
+            SCOPED_TRACE(std::string(g.what) + " frame " + std::to_string(f));
+            const auto red = InnerEdge(Pixels(g.red + f), g.cx, g.cy, g.rx, g.ry);
+            EXPECT_EQ(std::count(red.begin(), red.end(), -1.0), 0) << "red is whole";
+            const RingShape blue =
+                ShapeAgainst(red, InnerEdge(Pixels(g.blue + f), g.cx, g.cy, g.rx, g.ry));
+            const RingShape yellow =
+                ShapeAgainst(red, InnerEdge(Pixels(g.yellow + f), g.cx, g.cy, g.rx, g.ry));
+            EXPECT_GE(blue.gaps, 5);
+            EXPECT_EQ(yellow.gaps, 0);
+            EXPECT_GE(yellow.teeth, 4);
+        }
+    const auto smallRed = InnerEdge(Pixels(SprShieldBank + 13), 8, 8, 7.5, 7.5);
+    EXPECT_EQ(std::count(smallRed.begin(), smallRed.end(), -1.0), 0);
+    EXPECT_GE(ShapeAgainst(smallRed, InnerEdge(Pixels(SprShieldBank + 23), 8, 8, 7.5, 7.5)).gaps,
+              5);
+    EXPECT_GE(ShapeAgainst(smallRed, InnerEdge(Pixels(SprShieldBank + 33), 8, 8, 7.5, 7.5)).teeth,
+              5);
+    // Orbs, largest first: how far each reaches along the axes and the
+    // diagonals, and whether its middle is open.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("orb size " + std::to_string(k));
+        struct Orb {
+            bool hollow;
+            double pointed;  // the longer of its reach along the axes and the
+                             // diagonals over the shorter
+        };
+        auto measure = [&](int id) {
+            const auto px = Pixels(id);
+            auto reach = [&](double a) {
+                double far = 0;
+                for (double t = 0; t < 8; t += 0.1) {
+                    const int x = int(std::floor(8 + t * std::cos(a))),
+                              y = int(std::floor(8 + t * std::sin(a)));
+                    const uint8_t p = px[size_t(y)][size_t(x)];
+                    // The solid body only, not the dotted halo round it.
+                    if (p != kKey && px[size_t(y)][size_t(x ^ 1)] != kKey) far = t;
+                }
+                return far;
+            };
+            double axes = 0, diagonals = 0;
+            for (int q = 0; q < 4; ++q) {
+                axes += reach(q * M_PI / 2);
+                diagonals += reach(M_PI / 4 + q * M_PI / 2);
+            }
+            return Orb{px[7][7] == kKey && px[8][8] == kKey,
+                       std::max(axes, diagonals) / std::min(axes, diagonals)};
+        };
+        const Orb red = measure(SprOrbRed + k), blue = measure(SprOrbBlue + k),
+                  yellow = measure(SprOrbYellow + k);
+        EXPECT_FALSE(red.hollow);
+        EXPECT_LT(red.pointed, 1.3);
+        EXPECT_TRUE(blue.hollow);
+        EXPECT_FALSE(yellow.hollow);
+        EXPECT_GT(yellow.pointed, 1.35);
+    }
+}
+
+// Every figure is lit from the upper left, whichever way it faces: just
+// inside its rim, its left edge is lighter than its right. (A left-right
+// flip of a figure would carry the light over to the right.)
+TEST_F(SheetTest, FiguresFacingEitherWayAreLitFromTheLeft) {
+    auto leftMinusRight = [](int id) {
+        double left = 0, right = 0;
+        int n = 0;
+        for (const auto& row : Pixels(id)) {
+            const auto first =
+                std::find_if(row.begin(), row.end(), [](uint8_t p) { return p != kKey; });
+            const auto last =
+                std::find_if(row.rbegin(), row.rend(), [](uint8_t p) { return p != kKey; });
+            if (first == row.end() || last.base() - first < 4) continue;
+            const uint8_t l = *(first + 1), r = *(last + 1);
+            if (l == kKey || r == kKey) continue;
+            left += ToLab(sheet_.rgb(l)).l;
+            right += ToLab(sheet_.rgb(r)).l;
+            ++n;
+        }
+        return n ? (left - right) / n : 0.0;
+    };
+    struct Facing {
+        const char* what;
+        int first, count;
+    };
+    const Facing facings[] = {
+        {"player left", SprPlayerLeft, 8},
+        {"player right", SprPlayerRight, 8},
+        {"red-brown right", SprSpeciesRedBrown + 20, 5},
+        {"red-brown left", SprSpeciesRedBrown + 30, 5},
+        {"olive right", SprSpeciesOlive + 20, 5},
+        {"olive left", SprSpeciesOlive + 30, 5},
+        {"teal right", SprSpeciesTeal + 20, 5},
+        {"teal left", SprSpeciesTeal + 30, 5},
+    };
+    for (const Facing& f : facings) {
+        double sum = 0;
+        for (int id = f.first; id < f.first + f.count; ++id) {
+            const double d = leftMinusRight(id);
+            EXPECT_GT(d, 0) << f.what << ": sprite " << id << " is lit from the right";
+            sum += d;
+        }
+        EXPECT_GT(sum / f.count, 5) << f.what;
+    }
+}
+
+TEST_F(SheetTest, AnimationsMoveAsTheyShould) {
+    // The side walk has five poses, each plainly its own.
+    for (int bank : {SprSpeciesRedBrown, SprSpeciesOlive, SprSpeciesTeal})
+        for (int side : {20, 30})
+            for (int i = 0; i < 5; ++i)
+                for (int j = i + 1; j < 5; ++j) {
+                    const auto a = Pixels(bank + side + i), b = Pixels(bank + side + j);
+                    int differ = 0;
+                    for (size_t y = 0; y < a.size(); ++y)
+                        for (size_t x = 0; x < a[y].size(); ++x) differ += a[y][x] != b[y][x];
+                    EXPECT_GE(differ, 100) << bank + side + i << " and " << bank + side + j;
+                }
+    // The death sparkle grows: more white dashes, further out, at each stage.
+    int lastCount = 0;
+    double lastReach = 0;
+    for (int id = 146; id <= 149; ++id) {
+        const auto rows = Pixels(id);
+        int count = 0;
+        double reach = 0;
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (size_t x = 0; x < rows[y].size(); ++x) {
+                const Lab c = ToLab(sheet_.rgb(rows[y][x]));
+                if (rows[y][x] == kKey || c.l < 97 || std::hypot(c.a, c.b) > 5) continue;
+                ++count;
+                reach += std::hypot(x + 0.5 - 16, (y + 0.5 - 22) / 0.8);
+            }
+        ASSERT_GT(count, 0) << id;
+        reach /= count;
+        EXPECT_GT(count, lastCount) << id;
+        EXPECT_GT(reach, lastReach) << id;
+        lastCount = count;
+        lastReach = reach;
+    }
+    // The plain tile of value 9 (and the vanish flash) is white.
+    int white = 0, inside = 0;
+    for (const auto& row : Pixels(SprWhiteTile))
+        for (uint8_t p : row) {
+            if (p == kKey) continue;
+            ++inside;
+            const uint8_t* c = sheet_.rgb(p);
+            white += c[0] == 255 && c[1] == 255 && c[2] == 255;
+        }
+    EXPECT_GE(white * 3, inside * 2);
 }
 
 // Pictures may only share cells where the layout means them to: identical

@@ -53,6 +53,11 @@ struct Rgb {
 };
 std::array<Rgb, 256> MakePalette();
 
+// While set, every picture is drawn mirrored left to right: the drawing
+// code keeps its coordinates and the shading keeps its light on the upper
+// left (see Mirrored in make_sheet_figure.h).
+inline bool g_mirror = false;
+
 // An indexed picture; pixels outside it are ignored on write and read as KEY.
 struct Image {
     int w = 0, h = 0;
@@ -60,9 +65,11 @@ struct Image {
     Image() = default;
     Image(int w_, int h_, uint8_t fill = KEY) : w(w_), h(h_), px(size_t(w_) * h_, fill) {}
     bool in(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    uint8_t at(int x, int y) const { return in(x, y) ? px[size_t(y) * w + x] : KEY; }
+    uint8_t at(int x, int y) const {
+        return in(x, y) ? px[size_t(y) * w + size_t(g_mirror ? w - 1 - x : x)] : KEY;
+    }
     void set(int x, int y, uint8_t c) {
-        if (in(x, y)) px[size_t(y) * w + x] = c;
+        if (in(x, y)) px[size_t(y) * w + size_t(g_mirror ? w - 1 - x : x)] = c;
     }
     bool solid(int x, int y) const { return at(x, y) != KEY; }
 };

@@ -363,7 +363,8 @@ void PaintBoard(Image& sheet) {
 
     // Plain white tile (value 9 and the vanish flash).
     {
-        Image t = Tablet(GREY, 13);
+        Image t = Tablet(GREY, 15);
+        Recolor(t, GREY[15], WHITE);
         Place(sheet, 699, t);
     }
     // White star-burst (hit flash).

@@ -56,8 +56,11 @@ Image Creature(const Species& sp, const CPose& p) {
     Image im(32, 32);
     const Ramp& R = *sp.body;
     const bool side = p.dir == FaceRight;
-    double sway = side ? 0 : p.t * 1.0;
+    double sway = p.t * 1.0;  // from the front a waddle, in profile a lean
     int bob = std::fabs(p.t) > 0.75 ? 0 : -1;
+    // In profile the stride shows: lowest with the feet apart, highest as
+    // they pass, so each of the five poses has its own height.
+    if (side) bob = -int(std::lround(2.0 - 2.0 * std::fabs(p.t)));
     if (p.waking) bob = 1;
     double rx = 11, ry = 9.5;
     if (p.firing) {
@@ -78,9 +81,11 @@ Image Creature(const Species& sp, const CPose& p) {
         Paint(im, f, R, 3 - shade);
     };
     if (side) {
-        double a = p.t * 4, b = -p.t * 4;
-        foot(16 + b - 1, p.t < -0.3 ? 1 : 0, 1);
-        foot(16 + a + 1, p.t > 0.3 ? 1 : 0, 0);
+        // The near foot swings forward as t rises, the far one back, each
+        // lifted on its way through.
+        double a = p.t * 5.5, b = -p.t * 5.5;
+        foot(16 + b - 1, p.t > 0.2 && p.t < 0.8 ? 2 : 0, 1);
+        foot(16 + a + 1, p.t < -0.2 && p.t > -0.8 ? 2 : 0, 0);
     } else {
         foot(10.5, p.t < -0.2 ? int(std::lround(-p.t * 2)) : 0, 0);
         foot(21.5, p.t > 0.2 ? int(std::lround(p.t * 2)) : 0, 0);
@@ -270,9 +275,8 @@ void PaintEnemies(Image& sheet) {
             p.dir = FaceUp;
             Place(sheet, sp.bank + 10 + f, Creature(sp, p));
             p.dir = FaceRight;
-            Image r = Creature(sp, p);
-            Place(sheet, sp.bank + 20 + f, r);
-            Place(sheet, sp.bank + 30 + f, FlipH(r));
+            Place(sheet, sp.bank + 20 + f, Creature(sp, p));
+            Place(sheet, sp.bank + 30 + f, Mirrored([&] { return Creature(sp, p); }));
         }
         CPose fire;
         fire.firing = true;
@@ -281,9 +285,8 @@ void PaintEnemies(Image& sheet) {
         fire.dir = FaceUp;
         Place(sheet, sp.bank + 41, Creature(sp, fire));
         fire.dir = FaceRight;
-        Image fr = Creature(sp, fire);
-        Place(sheet, sp.bank + 42, fr);
-        Place(sheet, sp.bank + 43, FlipH(fr));
+        Place(sheet, sp.bank + 42, Creature(sp, fire));
+        Place(sheet, sp.bank + 43, Mirrored([&] { return Creature(sp, fire); }));
         CPose wake;
         wake.waking = true;
         Image w = Creature(sp, wake);

@@ -45,9 +45,10 @@ inline void Paint(Image& im, const Mask& mk, const Ramp& r, int base, bool conto
         for (int x = 0; x < im.w; ++x) {
             if (!mk.on(x, y)) continue;
             int c = base;
-            bool tl = !mk.on(x - 1, y) || !mk.on(x, y - 1);
-            bool br1 = !mk.on(x + 1, y) || !mk.on(x, y + 1);
-            bool br2 = !mk.on(x + 2, y) || !mk.on(x, y + 2) || !mk.on(x + 1, y + 1);
+            const int l = g_mirror ? 1 : -1;  // the light's side, as drawn
+            bool tl = !mk.on(x + l, y) || !mk.on(x, y - 1);
+            bool br1 = !mk.on(x - l, y) || !mk.on(x, y + 1);
+            bool br2 = !mk.on(x - 2 * l, y) || !mk.on(x, y + 2) || !mk.on(x - l, y + 1);
             if (br1)
                 c = base - 2;
             else if (tl)
@@ -69,7 +70,7 @@ inline void PaintRound(Image& im, const Mask& mk, double cx, double cy, double r
                 if (mk.on(x - 1, y) || mk.on(x + 1, y) || mk.on(x, y - 1) || mk.on(x, y + 1))
                     im.set(x, y, r[0]);
             }
-    const double lx = -0.5, ly = -0.62, lz = 0.6;
+    const double lx = g_mirror ? 0.5 : -0.5, ly = -0.62, lz = 0.6;
     for (int y = 0; y < im.h; ++y)
         for (int x = 0; x < im.w; ++x) {
             if (!mk.on(x, y)) continue;
@@ -80,6 +81,37 @@ inline void PaintRound(Image& im, const Mask& mk, double cx, double cy, double r
             int c = lo + int(std::floor(l * (hi - lo + 1)));
             im.set(x, y, r[std::clamp(c, lo, hi)]);
         }
+}
+
+// The second cue beside hue for the three colours of shields, rings and
+// orbs, so that no one needs to tell red from yellow to read them: red
+// ones are whole, blue ones broken into dashes (a blue orb is hollow),
+// yellow ones toothed on the inside (a yellow orb is a star).
+enum class Cue { Whole, Dashed, Toothed };
+inline Cue CueOf(const Ramp& r) {
+    return r.base == BLUE.base ? Cue::Dashed : r.base == YELLOW.base ? Cue::Toothed : Cue::Whole;
+}
+// Where angle a (radians) falls in one of n equal periods round a ring, 0..1.
+inline double Period(double a, int n) {
+    double f = a * n / (2 * M_PI) + 0.5;
+    return f - std::floor(f);
+}
+// A dashed ring's gaps, cut after its outline so that they stay open.
+inline bool InGap(Cue c, double a, int n) { return c == Cue::Dashed && Period(a, n) < 0.3; }
+// How far a toothed ring's band reaches inwards beyond its thickness.
+inline double Tooth(Cue c, double a, int n, double depth) {
+    return c == Cue::Toothed && std::fabs(Period(a, n) - 0.5) < 0.2 ? depth : 0.0;
+}
+
+// A picture drawn facing the other way: the drawing runs mirrored, but
+// the parts are shaded as they land, so the light stays on the upper left
+// (a plain flip would move it to the upper right).
+template <typename Draw>
+Image Mirrored(Draw draw) {
+    g_mirror = true;
+    Image im = draw();
+    g_mirror = false;
+    return im;
 }
 
 // Nearest-neighbour rotation about (cx, cy), then a shift.

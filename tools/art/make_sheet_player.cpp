@@ -23,7 +23,21 @@ struct Pose {
 };
 
 const Ramp& kTunic = CLOTH;
-const Ramp& kTrousers = EARTH;
+const Ramp& kTrousers = BLUE;
+
+// The player's rim is light, not black like the creatures': bright on the
+// upper left where the light falls, paler grey on the lower right, so the
+// figure stands out on the dark and the earthen floors alike.
+void LitRim(Image& im) {
+    Image src = im;
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            if (src.solid(x, y)) continue;
+            const bool lit = src.solid(x + 1, y) || src.solid(x, y + 1);
+            const bool shade = src.solid(x - 1, y) || src.solid(x, y - 1);
+            if (lit || shade) im.set(x, y, lit ? WHITE : GREY[11]);
+        }
+}
 
 void Boot(Image& im, double x, double footY, bool profile, int shade) {
     Mask b;
@@ -31,7 +45,7 @@ void Boot(Image& im, double x, double footY, bool profile, int shade) {
         b.ellipse(x - 1, footY - 1, 2.6, 1.6);
     else
         b.rect(int(std::floor(x - 1.5)), int(footY) - 2, 4, 3);
-    Paint(im, b, HAIR, 2 - shade);
+    Paint(im, b, CLOTH, 2 - shade);
 }
 
 void Leg(Image& im, double hx, double hy, double fx, double fy, int shade) {
@@ -174,7 +188,7 @@ Image Figure(const Pose& p, bool rim = true) {
             im.set(20, ey + 2, SKIN[3]);
         }
     }
-    if (rim) Outline(im, BLACK);
+    if (rim) LitRim(im);
     return im;
 }
 
@@ -219,14 +233,18 @@ Pose Front(Facing f, int s) {
 }
 
 // A shield ring round the body centre: the ring's colour with a lit arc on
-// the top-left and a darker one on the bottom-right.
+// the top-left and a darker one on the bottom-right, and its colour's cue
+// (teeth or gaps) at n places round it.
 Image ShieldRing(int size, double cx, double cy, double radius, double thick, const Ramp& r,
-                 int glints) {
+                 int glints, int n) {
     Image im(size, size);
+    const Cue cue = CueOf(r);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::sqrt(dx * dx + dy * dy);
-            if (d > radius || d < radius - thick) continue;
+            const double a = std::atan2(dy, dx);
+            if (d > radius || d < radius - thick - Tooth(cue, a, n, radius > 10 ? 2.0 : 1.2))
+                continue;
             double lit = -(dx + dy) / (d * 1.4142 + 1e-9);  // 1 at the top-left
             double t = (d - (radius - thick)) / thick;      // 0 inner .. 1 outer
             int c = 4 + int(std::lround(lit * 1.6));
@@ -244,17 +262,20 @@ Image ShieldRing(int size, double cx, double cy, double radius, double thick, co
         im.set(x, y - 1, r[7]);
     }
     Outline(im, r[0]);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (InGap(cue, std::atan2(y + 0.5 - cy, x + 0.5 - cx), n)) im.set(x, y, KEY);
     return im;
 }
 
 }  // namespace
 
 void PaintPlayer(Image& sheet) {
-    // Walking left, and its mirror walking right.
+    // Walking left, and the same drawn mirrored walking right, still lit
+    // from the upper left.
     for (int k = 0; k < 8; ++k) {
-        Image f = Figure(Profile(k));
-        Place(sheet, 100 + k, f);
-        Place(sheet, 110 + k, FlipH(f));
+        Place(sheet, 100 + k, Figure(Profile(k)));
+        Place(sheet, 110 + k, Mirrored([k] { return Figure(Profile(k)); }));
     }
     // Up and down: five poses, played forward and back.
     const int steps[8] = {0, 1, 2, 1, 0, -1, -2, -1};
@@ -287,7 +308,7 @@ void PaintPlayer(Image& sheet) {
         d.armB = 1;
         Image dazed = Figure(d, false);
         Image stunned = dazed;
-        Outline(stunned, BLACK);
+        LitRim(stunned);
         DizzyStars(stunned, 0);
         Place(sheet, 142, stunned);
         // Toppling over the feet, slid back so the body stays on its cell.
@@ -296,13 +317,13 @@ void PaintPlayer(Image& sheet) {
         for (int k = 0; k < 3; ++k) {
             double sn = std::sin(angles[k] * M_PI / 180);
             Image r = Rotate(dazed, angles[k], 16, 29, -13 * sn, -5 * sn);
-            Outline(r, BLACK);
+            if (k == 2) lying = r;  // fading under the sparkles, without its rim
+            LitRim(r);
             if (k == 0) DizzyStars(r, 1);
-            if (k == 2) lying = r;
             Place(sheet, 143 + k, r);
         }
-        // Sparkles: white dashes on a ring that grows, the body fading out
-        // beneath them.
+        // Sparkles: white dashes on a ring that grows, more and longer at
+        // each stage, the body fading out beneath them.
         for (int k = 0; k < 4; ++k) {
             Image im(32, 32);
             if (k < 3)
@@ -310,10 +331,11 @@ void PaintPlayer(Image& sheet) {
                     for (int x = 0; x < 32; ++x)
                         if (lying.solid(x, y) && Bayer4(x, y) >= (k + 1) * 4)
                             im.set(x, y, lying.at(x, y));
-            const double radius = 4 + k * 3.5;
-            for (int j = 0; j < 8; ++j) {
-                double a = (j * 45 + k * 11) * M_PI / 180;
-                double r0 = radius, r1 = radius + 2 + (j % 2);
+            const double radius = 3 + k * 3.5;
+            const int dashes = 8 + 4 * k;
+            for (int j = 0; j < dashes; ++j) {
+                double a = (j * 360.0 / dashes + k * 11) * M_PI / 180;
+                double r0 = radius, r1 = radius + 1.5 + k * 0.8 + (j % 2);
                 double cx = 16, cy = 22;
                 ThickLine(im, cx + std::cos(a) * r0, cy + std::sin(a) * r0 * 0.8,
                           cx + std::cos(a) * r1, cy + std::sin(a) * r1 * 0.8, 0.6,
@@ -348,10 +370,10 @@ void PaintPlayer(Image& sheet) {
     for (int c = 0; c < 3; ++c) {
         const Ramp& r = *rs[c];
         const int base = 510 + 10 * c;
-        Place(sheet, base + 0, ShieldRing(40, 20, 20, 19, 2.2, r, 0));
-        Place(sheet, base + 1, ShieldRing(40, 20, 20, 19, 2.2, r, 2));
-        Place(sheet, base + 2, ShieldRing(40, 20, 20, 18.5, 5, r, 4));
-        Image small = ShieldRing(24, 8, 8, 7.5, 3, r, 1);
+        Place(sheet, base + 0, ShieldRing(40, 20, 20, 19, 2.2, r, 0, 10));
+        Place(sheet, base + 1, ShieldRing(40, 20, 20, 19, 2.2, r, 2, 10));
+        Place(sheet, base + 2, ShieldRing(40, 20, 20, 18.5, 5, r, 4, 10));
+        Image small = ShieldRing(24, 8, 8, 7.5, 3, r, 1, 6);
         Place(sheet, base + 3, small);
     }
 

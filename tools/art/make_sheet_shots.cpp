@@ -14,14 +14,17 @@ Image Ring(int w, int h, const Ramp& r, int frame) {
     Image im(w, h);
     const double cx = w / 2.0, cy = h / 2.0;
     const bool flat = w > h;
-    const double rx = flat ? 13.5 : 5.5, ry = flat ? 5.5 : 13.5, thick = 2.6;
+    const double rx = flat ? 13.5 : 5.5, ry = flat ? 5.5 : 13.5;
     const double glint = (frame == 1 ? 200 : frame == 2 ? 20 : 290) * M_PI / 180;
+    const Cue cue = CueOf(r);
+    const int n = 6;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+            double a = std::atan2(v, u);
+            const double thick = 2.6 + Tooth(cue, a, n, 1.1);
             double ui = (x + 0.5 - cx) / (rx - thick), vi = (y + 0.5 - cy) / (ry - thick);
             if (u * u + v * v > 1 || ui * ui + vi * vi <= 1) continue;
-            double a = std::atan2(v, u);
             // Upper/left arc faces the light.
             double lit = -(std::sin(a) + std::cos(a)) * 0.7;
             int c = 4 + int(std::lround(lit * 1.5));
@@ -31,6 +34,10 @@ Image Ring(int w, int h, const Ramp& r, int frame) {
             im.set(x, y, r[std::clamp(c, 2, 7)]);
         }
     if (frame != 3) Outline(im, r[0]);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (InGap(cue, std::atan2((y + 0.5 - cy) / ry, (x + 0.5 - cx) / rx), n))
+                im.set(x, y, KEY);
     return im;
 }
 
@@ -42,8 +49,18 @@ Image Orb(double radius, const Ramp& r) {
             double dx = x + 0.5 - 8, dy = y + 0.5 - 8, d = std::sqrt(dx * dx + dy * dy);
             if (d <= radius + 1.5 && d > radius && ((x + y) & 1) == 0) im.set(x, y, r[5]);
         }
+    // Red orbs are round, blue ones hollow, yellow ones four-pointed stars.
+    const Cue cue = CueOf(r);
     Mask m(16, 16);
-    m.ellipse(8, 8, radius, radius);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double dx = x + 0.5 - 8, dy = y + 0.5 - 8, d = std::sqrt(dx * dx + dy * dy);
+            const double point = std::pow(std::fabs(std::cos(2 * std::atan2(dy, dx))), 4);
+            const double reach = cue == Cue::Toothed ? radius * (0.75 + 0.8 * point) : radius;
+            if (d > reach) continue;
+            if (cue == Cue::Dashed && d < radius * 0.5) continue;
+            m.m.set(x, y, 1);
+        }
     PaintRound(im, m, 8, 8, radius, radius, r, 3, 7, false);
     Image rim(16, 16);
     for (int y = 0; y < 16; ++y)
@@ -52,7 +69,9 @@ Image Orb(double radius, const Ramp& r) {
     Outline(rim, 2);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (rim.at(x, y) == 2) im.set(x, y, r[1]);
+            if (rim.at(x, y) == 2 &&
+                !(cue == Cue::Dashed && std::hypot(x + 0.5 - 8, y + 0.5 - 8) < radius * 0.5))
+                im.set(x, y, r[1]);
     int s = int(std::floor(8 - radius * 0.45));
     im.set(s, s, WHITE);
     if (radius > 4) {
