@@ -403,6 +403,13 @@ run_deb() {
     [ "$(user_env /usr/games/torvalune --version)" = "torvalune $version" ] ||
         fail "the package is version $version, the game says: $(user_env /usr/games/torvalune --version)"
 
+    # The installed program finds its installed message catalogue: under a
+    # Japanese language its own option texts change.
+    local program=/usr/lib/games/torvalune/torvalune english japanese
+    english=$(user_env "$program" --help | grep -e '--version')
+    japanese=$(user_env LANGUAGE=ja "$program" --help | grep -e '--version')
+    [ "$english" != "$japanese" ] || fail "no Japanese texts for the installed program: $japanese"
+
     # A whole game from the menu's command, the high score in the user's
     # data directory.
     start_display
