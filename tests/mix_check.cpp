@@ -356,4 +356,38 @@ TEST_F(Mix, EverySoundKeepsTheLoudnessOfItsRole) {
     EXPECT_GE(click, tune + 6.0) << "the pick-up is lost under the tune";
 }
 
+// The rarer reward must not pass for the common one: the bonus items'
+// fanfare climbs four notes where the coin of a star steps up once.
+TEST_F(Mix, TheBonusFanfareClimbsFourNotesAndTheCoinTwo) {
+    // The strongest semitone from C4 to C7 in each window.
+    auto notes = [](const Effect& e, double from, double to) {
+        const size_t a = size_t(from * e.rate), b = size_t(to * e.rate);
+        int best = 0;
+        double most = 0;
+        for (int key = 60; key <= 96; ++key) {
+            const double c =
+                2.0 * std::cos(2.0 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / e.rate);
+            double s1 = 0, s2 = 0;
+            for (size_t i = a; i < b && i < e.samples.size(); ++i) {
+                const double s0 = e.samples[i] + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+            if (power > most) most = power, best = key;
+        }
+        return best;
+    };
+    const Effect& fanfare = effects_.at(SndBonusItem);
+    int last = 0;
+    for (double at : {0.01, 0.08, 0.15, 0.25}) {
+        const int key = notes(fanfare, at, at + 0.05);
+        EXPECT_GT(key, last) << "at " << at << " s";
+        last = key;
+    }
+    const Effect& coin = effects_.at(SndScoreItem);
+    EXPECT_LT(notes(coin, 0.01, 0.06), notes(coin, 0.1, 0.15));
+    EXPECT_EQ(notes(coin, 0.1, 0.15), notes(coin, 0.25, 0.3)) << "the coin holds its second note";
+}
+
 }  // namespace
