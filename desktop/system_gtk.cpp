@@ -20,7 +20,11 @@ void ShowMessageBox(const char* text, const char* caption, const char* details) 
     ClearKeyboard();
     // No owner window, an OK button, blocking until it is closed.
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                            GTK_BUTTONS_OK, "%s", text);
+                                            GTK_BUTTONS_NONE, "%s", text);
+    // "OK" in every language, as the about box has it (GTK's own would read
+    // "OK(O)" in Japanese).
+    gtk_dialog_add_button(GTK_DIALOG(box), "OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     if (details) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", details);
     gtk_window_set_title(GTK_WINDOW(box), caption);
     gtk_dialog_run(GTK_DIALOG(box));
