@@ -1,0 +1,35 @@
+// Clock, sleep, the debug channel and message boxes in the browser.
+#include <emscripten.h>
+
+#include "platform/system.h"
+#include "web/web.h"
+
+namespace {
+int32_t g_sleptMs = 0;
+}  // namespace
+
+uint32_t ClockMs() { return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now())); }
+
+// The page's thread must not block: the frame loop turns the time asked for
+// into a delay before the next tick.
+void SleepMs(int32_t ms) {
+    if (ms > 0) g_sleptMs += ms;
+}
+
+int32_t TakeSleptMs() {
+    const int32_t ms = g_sleptMs;
+    g_sleptMs = 0;
+    return ms;
+}
+
+EM_JS(void, WebDebugOutput, (const char* line), { Module.tv.debugOutput(UTF8ToString(line)); });
+EM_JS(void, WebMessageBox, (const char* text, const char* caption),
+      { Module.tv.messageBox(UTF8ToString(text), UTF8ToString(caption)); });
+
+void DebugOutput(const char* line) { WebDebugOutput(line); }
+
+// A modal overlay on the page; the frame loop runs no tick while one is open.
+void ShowMessageBox(const char* text, const char* caption) {
+    ForgetKeys();
+    WebMessageBox(text, caption);
+}

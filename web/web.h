@@ -1,0 +1,28 @@
+// What the browser platform's files share. The page's script (page.js)
+// keeps the browser-side half under Module.tv.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "input/button_script.h"
+
+// Ticks run since the page loaded; the tick under way while GameTick runs.
+extern int64_t g_webTick;
+
+// Converts the back buffer through the palette into the canvas, when it
+// changed since the last call. Once per animation frame.
+void PaintCanvas();
+
+// Milliseconds the last tick asked to sleep; starts the count afresh.
+int32_t TakeSleptMs();
+
+// Buttons from a script instead of the keyboard and pads (test mode).
+void UseInputScript(std::span<const ScriptStep> steps);
+// Lets go of every key (a message box took the keyboard).
+void ForgetKeys();
+
+// The high-score file to and from the browser's storage: before start-up,
+// and after every animation frame's ticks.
+void RestoreStoredFiles();
+void KeepStoredFiles();
