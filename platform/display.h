@@ -1,5 +1,6 @@
-// Display seam. Implemented by display_gtk.cpp (window and full screen) and
-// display_headless.cpp (no output) — never both in one program.
+// Display seam. Implemented by display_gtk.cpp (window and full screen),
+// display_web.cpp (a page's canvas) and display_headless.cpp (no output) —
+// one of them in each program.
 #pragma once
 
 // Start-up after audio and input, and again after every mode switch. Builds

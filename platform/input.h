@@ -1,6 +1,7 @@
 // Input seam. Implemented once per platform: controller_sdl.cpp with the
-// window's keyboard for the desktop, input_headless.cpp for tests and the
-// replay tool. Game code never reads a device directly.
+// window's keyboard for the desktop, input_web.cpp for the page,
+// input_headless.cpp for tests and the replay tool. Game code never reads a
+// device directly.
 #pragma once
 
 // Start-up, after audio and before video. The shell ignores the result:

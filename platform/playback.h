@@ -1,6 +1,7 @@
 // Audio seam. Implemented by playback_sdlmixer.cpp (SDL2_mixer with
-// FluidSynth) for the desktop and playback_headless.cpp, which records the
-// requests, for tests and the replay tool.
+// FluidSynth) for the desktop, playback_web.cpp (Web Audio) for the page and
+// playback_headless.cpp, which records the requests, for tests and the
+// replay tool.
 #pragma once
 
 #include <cstdint>
