@@ -409,7 +409,7 @@ test("keys, a pad and the page in the background", async (ctx) => {
 
 // The title, unpaced, for the pictures in docs/.
 test("the title screen", async (ctx) => {
-  const ticks = 90;
+  const ticks = 130;  // the prompt shown
   const script = writeScript(ctx.scripts, "title.txt", `${ticks}\n`);
   const want = replay(ctx.args, { seed: 1, script, ticks, frameAt: [ticks] });
   const page = await ctx.browser.newPage();
