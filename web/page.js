@@ -187,9 +187,9 @@
   }
   // The debug channel: the browser's console.
   tv.debugOutput = (line) => console.log(line.endsWith("\n") ? line.slice(0, -1) : line);
-  tv.messageBox = function (text, caption) {
-    console.log(`${caption}: ${text}`);
-    modalBox(caption, [text]);
+  tv.messageBox = function (text, caption, details) {
+    console.log(`${caption}: ${text}${details ? ` (${details})` : ""}`);
+    modalBox(caption, details ? [text, details] : [text]);
   };
   document.getElementById("about").addEventListener("click", () => {
     modalBox("ﾊﾞｰｼﾞｮﾝ情報", ["torvalune ver.2.0", "Web browser edition"]);
@@ -245,7 +245,7 @@
         .then((buffer) => { entry.buffer = buffer; })
         .catch((e) => {
           console.log(`torvalune: ${file}: ${e}`);
-          tv.messageBox("セグメント作成（ファイルをロード）に失敗", "Error");
+          tv.messageBox("セグメント作成（ファイルをロード）に失敗", "Error", file);
         });
     },
     play(slot, tick) {

@@ -1,6 +1,8 @@
 // Clock, sleep, the debug channel and message boxes in the browser.
 #include <emscripten.h>
 
+#include <cstdio>
+
 #include "platform/system.h"
 #include "web/web.h"
 
@@ -23,13 +25,20 @@ int32_t TakeSleptMs() {
 }
 
 EM_JS(void, WebDebugOutput, (const char* line), { Module.tv.debugOutput(UTF8ToString(line)); });
-EM_JS(void, WebMessageBox, (const char* text, const char* caption),
-      { Module.tv.messageBox(UTF8ToString(text), UTF8ToString(caption)); });
+EM_JS(void, WebMessageBox, (const char* text, const char* caption, const char* details),
+      { Module.tv.messageBox(UTF8ToString(text), UTF8ToString(caption), UTF8ToString(details)); });
 
 void DebugOutput(const char* line) { WebDebugOutput(line); }
 
 // A modal overlay on the page; the frame loop runs no tick while one is open.
-void ShowMessageBox(const char* text, const char* caption) {
+void ShowMessageBox(const char* text, const char* caption, const char* details) {
     ForgetKeys();
-    WebMessageBox(text, caption);
+    WebMessageBox(text, caption, details ? details : "");
+}
+
+// The page's stand-in for stderr is the console.
+void ReportFailure(const char* what, const char* path, const char* reason) {
+    char line[1024];
+    std::snprintf(line, sizeof line, "torvalune: %s: %s: %s", what, path, reason);
+    WebDebugOutput(line);
 }
