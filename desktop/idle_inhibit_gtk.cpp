@@ -5,6 +5,7 @@
 #include "desktop/idle_inhibit.h"
 
 #include <gio/gio.h>
+#include <glib/gi18n.h>
 
 #include "desktop/controller_sdl.h"
 #include "desktop/shell_flags.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kReason = "Playing with a game controller";
+constexpr const char* kReason = N_("Playing with a game controller");
 constexpr guint32 kPortalIdleFlag = 8;
 
 enum class Held { None, Portal, ScreenSaver };
@@ -72,9 +73,9 @@ void OnPortalInhibited(GObject* source, GAsyncResult* result, gpointer) {
     if (!reply) {
         g_dbus_connection_call(g_bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                "org.freedesktop.ScreenSaver", "Inhibit",
-                               g_variant_new("(ss)", "torvalune", kReason), G_VARIANT_TYPE("(u)"),
-                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnScreenSaverInhibited,
-                               nullptr);
+                               g_variant_new("(ss)", "torvalune", _(kReason)),
+                               G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                               OnScreenSaverInhibited, nullptr);
         return;
     }
     g_variant_get(reply, "(o)", &g_portalRequest);
@@ -88,7 +89,7 @@ void Inhibit() {
     g_busy = true;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
+    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(_(kReason)));
     g_dbus_connection_call(g_bus, "org.freedesktop.portal.Desktop",
                            "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Inhibit",
                            "Inhibit", g_variant_new("(sua{sv})", "", kPortalIdleFlag, &options),
