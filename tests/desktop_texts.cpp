@@ -70,8 +70,10 @@ void Use(const Language& language) {
     StartTranslations();
 }
 
+std::string g_localeDir;  // "-" once compiling it failed
+
 class DesktopTexts : public testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(StartXvfb());
         gtk_disable_setlocale();
@@ -83,6 +85,7 @@ protected:
             kill(g_xvfb, SIGTERM);
             waitpid(g_xvfb, nullptr, 0);
         }
+        if (g_localeDir.size() > 1) std::system(("rm -rf " + g_localeDir).c_str());
     }
 
     // Each menu item's label and its mnemonic, in menu order.
@@ -128,15 +131,48 @@ protected:
 using Labels = std::vector<std::pair<std::string, unsigned>>;
 using Texts = std::vector<std::string>;
 
+// A Japanese locale of its own, compiled into a scratch directory (LOCPATH),
+// since few machines have one installed; null when the locale sources are
+// missing.
+const char* JapaneseLocaleDir() {
+    if (g_localeDir.empty()) {
+        char scratch[] = "/tmp/torvalune-locale-XXXXXX";
+        if (!mkdtemp(scratch)) return nullptr;
+        g_localeDir = scratch;
+        const std::string make =
+            "localedef -i ja_JP -f UTF-8 " + g_localeDir + "/ja_JP.UTF-8 2>/dev/null";
+        if (std::system(make.c_str()) != 0) {
+            std::system(("rm -rf " + g_localeDir).c_str());
+            g_localeDir = "-";
+        }
+    }
+    return g_localeDir == "-" ? nullptr : g_localeDir.c_str();
+}
+
+void ExpectOriginalMenuAndAboutBox() {
+    EXPECT_EQ(DesktopTexts::MenuLabels(), (Labels{{"ﾌｧｲﾙ(_F)", GDK_KEY_F},
+                                                  {"ｱﾌﾟﾘｹｰｼｮﾝの終了(_X)", GDK_KEY_X},
+                                                  {"ﾍﾙﾌﾟ(_H)", GDK_KEY_H},
+                                                  {"ﾊﾞｰｼﾞｮﾝ情報(_A) ...", GDK_KEY_A},
+                                                  {"画面(_S)", GDK_KEY_S},
+                                                  {"画面モードの変更 Alt+S(_F)", GDK_KEY_F}}));
+    EXPECT_EQ(DesktopTexts::AboutTexts(),
+              (Texts{"ﾊﾞｰｼﾞｮﾝ情報", "torvalune ver.2.0", "Linux desktop edition"}));
+}
+
 TEST_F(DesktopTexts, JapaneseShowsTheOriginalMenuAndAboutBox) {
     Use(kJapanese);
-    EXPECT_EQ(MenuLabels(), (Labels{{"ﾌｧｲﾙ(_F)", GDK_KEY_F},
-                                    {"ｱﾌﾟﾘｹｰｼｮﾝの終了(_X)", GDK_KEY_X},
-                                    {"ﾍﾙﾌﾟ(_H)", GDK_KEY_H},
-                                    {"ﾊﾞｰｼﾞｮﾝ情報(_A) ...", GDK_KEY_A},
-                                    {"画面(_S)", GDK_KEY_S},
-                                    {"画面モードの変更 Alt+S(_F)", GDK_KEY_F}}));
-    EXPECT_EQ(AboutTexts(), (Texts{"ﾊﾞｰｼﾞｮﾝ情報", "torvalune ver.2.0", "Linux desktop edition"}));
+    ExpectOriginalMenuAndAboutBox();
+}
+
+TEST_F(DesktopTexts, AJapaneseLocaleShowsThemWithoutLanguage) {
+    const char* dir = JapaneseLocaleDir();
+    if (!dir) GTEST_SKIP() << "no ja_JP locale source (package locales) to compile";
+    setenv("LOCPATH", dir, 1);
+    Use({"LANG=ja_JP.UTF-8", {{"LANGUAGE", nullptr}, {"LANG", "ja_JP.UTF-8"}}});
+    ExpectOriginalMenuAndAboutBox();
+    EXPECT_STREQ(Translated("COMの初期化に失敗"), "COMの初期化に失敗");
+    unsetenv("LOCPATH");
 }
 
 TEST_F(DesktopTexts, OtherLocalesShowEnglishWithTheSameMnemonics) {
