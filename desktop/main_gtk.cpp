@@ -11,6 +11,7 @@
 #include "desktop/messages.h"
 #include "desktop/options.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/settings.h"
 #include "desktop/strings.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
@@ -92,13 +93,23 @@ int main(int argc, char** argv) {
             named ? GameText("the display cannot be opened") : GameText("no display is set"));
         return kStartFailed;
     }
+    // The player's settings, and over them the command line; without either
+    // the program starts as it always has.
+    LoadSettings();
+    g_windowScale = g_options.scale ? g_options.scale : g_settings.scale;
+    const bool fullScreen =
+        g_options.fullScreen >= 0 ? g_options.fullScreen == 1 : g_settings.fullScreen;
+
     RegisterWindowClass(g_windowClass);
     if (!CreateMainWindow(g_title)) return kStartFailed;
     if (!InitAudio()) return kStartFailed;
+    if (g_settings.mute) MuteAudio();
     InitInput();
     if (!InitVideo()) return kStartFailed;
     Srand(static_cast<uint32_t>(std::time(nullptr)));
     DefineAssets();
     ShowSoundLoadFailures();
+    // As the screen-mode command does.
+    if (fullScreen && !ToggleScreenMode()) return kStartFailed;
     return FrameLoop();
 }

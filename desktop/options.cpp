@@ -15,6 +15,10 @@ DesktopOptions g_options;
 int ParseDesktopOptions(int* argc, char*** argv) {
     gboolean version = FALSE;
     gboolean noSound = FALSE;
+    gboolean fullScreen = FALSE;
+    gboolean window = FALSE;
+    constexpr gint kScaleUnset = -1;
+    gint scale = kScaleUnset;
     // Each feature that takes an option adds its entry here.
     const GOptionEntry entries[] = {
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, N_("Show the program's version and exit"),
@@ -22,6 +26,10 @@ int ParseDesktopOptions(int* argc, char*** argv) {
         {"no-sound", 0, 0, G_OPTION_ARG_NONE, &noSound,
          N_("Play without sound (SDL's silent audio driver), as where there is no sound device"),
          nullptr},
+        {"fullscreen", 0, 0, G_OPTION_ARG_NONE, &fullScreen, N_("Start in full screen"), nullptr},
+        {"window", 0, 0, G_OPTION_ARG_NONE, &window, N_("Start in a window"), nullptr},
+        {"scale", 0, 0, G_OPTION_ARG_INT, &scale,
+         N_("Start the window at N times the picture's size"), "N"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new(nullptr);
@@ -43,8 +51,19 @@ int ParseDesktopOptions(int* argc, char*** argv) {
                      (*argv)[1]);
         return 2;
     }
+    if (fullScreen && window) {
+        std::fprintf(stderr, "%s", _("torvalune: --fullscreen and --window exclude each other\n"));
+        return 2;
+    }
+    if (scale != kScaleUnset && (scale < 1 || scale > kMaxWindowScale)) {
+        std::fprintf(stderr, _("torvalune: --scale takes a whole number from 1 to %d\n"),
+                     kMaxWindowScale);
+        return 2;
+    }
     g_options.showVersion = version;
     g_options.noSound = noSound;
+    g_options.fullScreen = fullScreen ? 1 : window ? 0 : -1;
+    g_options.scale = scale == kScaleUnset ? 0 : scale;
     if (version) {
         std::printf("torvalune %s\n", TORVALUNE_VERSION);
         return 0;

@@ -3,9 +3,16 @@
 // always has.
 #pragma once
 
+// The highest --scale; the window is also kept within the monitor.
+constexpr int kMaxWindowScale = 8;
+
 struct DesktopOptions {
     bool showVersion = false;
     bool noSound = false;  // SDL's silent audio driver
+    // --fullscreen (1) or --window (0); -1: as the settings say.
+    int fullScreen = -1;
+    // --scale N: the window's picture at N x; 0: as the settings say.
+    int scale = 0;
 };
 
 extern DesktopOptions g_options;

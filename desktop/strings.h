@@ -2,7 +2,7 @@
 // start-up (window title 103, window class 109).
 #pragma once
 
-#include <glib/gi18n.h>
+#include <glib/gi18n-lib.h>
 
 #include <cstring>
 

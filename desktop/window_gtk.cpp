@@ -6,6 +6,8 @@
 #include <span>
 
 #include "desktop/keyboard_gtk.h"
+#include "desktop/options.h"
+#include "desktop/settings.h"
 #include "desktop/strings.h"
 #include "game/world.h"
 #include "platform/display.h"
@@ -18,6 +20,7 @@
 std::span<const uint8_t> DesktopResources();
 
 GtkWidget* g_hWnd = nullptr;
+int g_windowScale = 1;
 uint8_t g_bActive = 1;
 bool g_bQuitPosted = false;
 
@@ -57,7 +60,7 @@ void ApplyActivity() {
     g_bActive = active;
     if (active) {
         DropKeyboardTaps();
-        UnmuteAudio();
+        if (!g_settings.mute) UnmuteAudio();
     } else {
         MuteAudio();
     }
@@ -70,6 +73,37 @@ void LoseFocus() {
     ClearKeyboard();
     for (bool& k : g_shellKeyDown) k = false;
     ApplyActivity();
+}
+
+int MenuBarHeight() {
+    int natural = 0;
+    if (g_menuBar && g_bMenuAttached) gtk_widget_get_preferred_height(g_menuBar, nullptr, &natural);
+    return natural;
+}
+
+// The largest scale up to `wanted` whose window fits the monitor's work area.
+int FittingScale(int wanted) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return wanted;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int scale = wanted;
+    while (scale > 1 &&
+           (kScreenW * scale > area.width || kScreenH * scale + MenuBarHeight() > area.height))
+        --scale;
+    return scale;
+}
+
+// The whole factor, in logical pixels, that the window shows the picture at.
+int CurrentScale() {
+    if (!g_picture || !gtk_widget_get_realized(g_picture)) return g_windowScale;
+    const PicturePlacement p = PlacePicture(gtk_widget_get_allocated_width(g_picture),
+                                            gtk_widget_get_allocated_height(g_picture),
+                                            gtk_widget_get_scale_factor(g_picture));
+    const int scale = static_cast<int>(p.scale);
+    return scale < 1 ? 1 : scale > kMaxWindowScale ? kMaxWindowScale : scale;
 }
 
 void OnCommand(int id) {
@@ -91,6 +125,7 @@ void OnMenuShown(GtkWidget*, gpointer) { ClearKeyboard(); }
 
 void OnDestroy(GtkWidget*, gpointer) {
     g_bQuitPosted = true;
+    SaveSettings(g_bWindowed ? CurrentScale() : g_windowScale, !g_bWindowed);
     ReleaseVideo();
     ReleaseInput();
     ReleaseAudio();
@@ -221,26 +256,6 @@ void ApplyCursor() {
     }
 }
 
-// The frame's style: windowed, a caption with a system menu and a minimise
-// box, neither sizing nor maximising; full screen, whatever covering the
-// monitor takes.
-void ApplyWindowStyle(bool fullScreen) {
-    GdkWindow* w = g_hWnd ? gtk_widget_get_window(g_hWnd) : nullptr;
-    if (!w) return;
-    if (fullScreen) {
-        gdk_window_set_decorations(w, GDK_DECOR_ALL);
-        gdk_window_set_functions(w, GDK_FUNC_ALL);
-    } else {
-        gdk_window_set_decorations(
-            w, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
-                                            GDK_DECOR_MINIMIZE));
-        gdk_window_set_functions(
-            w, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
-    }
-}
-
-void OnRealize(GtkWidget*, gpointer) { ApplyWindowStyle(false); }
-
 // Moves the menu bar between its windowed place above the picture and the
 // overlay over the picture.
 void PlaceMenuBar(bool inOverlay) {
@@ -305,8 +320,6 @@ bool CreateMainWindow(const char* title) {
 
     g_hWnd = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(g_hWnd), title);
-    // Fixed size: no sizing border and no maximise.
-    gtk_window_set_resizable(GTK_WINDOW(g_hWnd), FALSE);
 
     g_overlay = gtk_overlay_new();
     g_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -322,7 +335,6 @@ bool CreateMainWindow(const char* title) {
     gtk_container_add(GTK_CONTAINER(g_hWnd), g_overlay);
     g_object_unref(builder);  // the window now holds the menu bar
 
-    g_signal_connect(g_hWnd, "realize", G_CALLBACK(OnRealize), nullptr);
     g_signal_connect(g_hWnd, "destroy", G_CALLBACK(OnDestroy), nullptr);
     g_signal_connect(g_hWnd, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
     g_signal_connect(g_hWnd, "key-release-event", G_CALLBACK(OnKeyRelease), nullptr);
@@ -336,6 +348,10 @@ bool CreateMainWindow(const char* title) {
     g_signal_connect(g_menuBar, "enter-notify-event", G_CALLBACK(OnMenuBarEnter), nullptr);
     g_signal_connect(g_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition), nullptr);
 
+    // The picture area at the window's scale; it can be resized down to 1 x.
+    g_windowScale = FittingScale(g_windowScale);
+    gtk_window_set_default_size(GTK_WINDOW(g_hWnd), kScreenW * g_windowScale,
+                                kScreenH * g_windowScale + MenuBarHeight());
     gtk_widget_show_all(g_hWnd);
     return true;
 }
@@ -380,19 +396,16 @@ bool SetWindowFullScreen(bool fullScreen) {
     if (!g_hWnd || !gtk_widget_get_window(g_hWnd)) return false;
     GtkWindow* window = GTK_WINDOW(g_hWnd);
     if (fullScreen) {
-        // A window of fixed size may not be allowed to cover the monitor.
-        gtk_window_set_resizable(window, TRUE);
-        ApplyWindowStyle(true);
+        g_windowScale = CurrentScale();
         PlaceMenuBar(true);
         gtk_window_fullscreen(window);
     } else {
         gtk_window_unfullscreen(window);
         PlaceMenuBar(false);
         gtk_widget_set_opacity(g_menuBar, 1.0);
-        gtk_window_set_resizable(window, FALSE);
-        ApplyWindowStyle(false);
-        // Back to the smallest size: menu bar (when attached) + 640 x 480.
-        gtk_window_resize(window, 1, 1);
+        // Back to the window's scale: menu bar (when attached) + the picture.
+        gtk_window_resize(window, kScreenW * g_windowScale,
+                          kScreenH * g_windowScale + MenuBarHeight());
     }
     return true;
 }

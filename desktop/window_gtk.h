@@ -16,12 +16,17 @@ extern GtkWidget* g_hWnd;
 // Set by the window's destruction (the quit request); the frame loop ends
 // at its next pass.
 extern bool g_bQuitPosted;
+// The window's picture scale: set before CreateMainWindow (settings, then
+// --scale), kept while in full screen, remembered at exit.
+extern int g_windowScale;
 
 // Start-up, before anything else of GTK is used: the program and class
 // names, the embedded resources and the default window icons.
 void RegisterWindowClass(const char* className);
-// Start-up: the captioned fixed-size window with its menu bar and a
-// 640 x 480 picture area below it, shown. False when it cannot be made.
+// Start-up: the captioned window with its menu bar and a picture area of
+// g_windowScale x 640 x 480 below it (as far as the monitor allows), shown.
+// It can be resized; the picture keeps the largest whole factor that fits.
+// False when it cannot be made.
 bool CreateMainWindow(const char* title);
 // The frame loop, before each pass: true while a menu or the about box is
 // open, when the window system's own modal loop has the program.
@@ -35,7 +40,8 @@ GtkWidget* GetMenu();
 // AutoHideMenu: attaches the menu bar (non-null) or detaches it (null).
 void SetMenu(GtkWidget* menu);
 // ToggleScreenMode's style change: full screen over the monitor, or back to
-// the fixed frame whose picture area is 640 x 480 under the menu bar.
+// the frame whose picture area is g_windowScale x 640 x 480 under the menu
+// bar.
 // False when the window cannot change.
 bool SetWindowFullScreen(bool fullScreen);
 // The display's cursor requests: the pointer over the window is shown while

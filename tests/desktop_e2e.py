@@ -80,11 +80,11 @@ def stop_process(proc, grace=5.0):
 class Display:
     """Xvfb with openbox on a free display."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+             f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -208,12 +208,14 @@ class Game:
     """The desktop program in a working directory of its own, in Japanese
     unless the environment given says otherwise."""
 
-    def __init__(self, display, workdir, program=None, env=None, args=()):
+    def __init__(self, display, workdir, program=None, env=None, args=(), config=None):
         self.display = display
         self.logpath = os.path.join(workdir, "game.log")
         self.log = open(self.logpath, "w")
-        # No sound card on CI machines: SDL's silent audio driver.
-        full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **JAPANESE)
+        # No sound card on CI machines: SDL's silent audio driver. The
+        # settings of a test's own, never the user's.
+        full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **JAPANESE,
+                        XDG_CONFIG_HOME=config or os.path.join(workdir, "config"))
         full_env.update(env or {})
         self.proc = subprocess.Popen([program or ARGS.game, *args], cwd=workdir, env=full_env,
                                      stdout=self.log, stderr=subprocess.PIPE)
@@ -270,8 +272,10 @@ class Game:
 
 
 class DesktopTest(unittest.TestCase):
+    SCREEN = (SCREEN_W, SCREEN_H)
+
     def setUp(self):
-        self.display = Display()
+        self.display = Display(*self.SCREEN)
         self.addCleanup(self.display.close)
         self.workdir = tempfile.mkdtemp(prefix="torvalune-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
@@ -283,7 +287,8 @@ class DesktopTest(unittest.TestCase):
             os.symlink(os.path.abspath(ARGS.data), os.path.join(workdir, "data"))
         if sheet_file:
             shutil.copy(ARGS.sheet, os.path.join(workdir, "GAMEBMP"))
-        game = Game(self.display, workdir, program, env, args)
+        # One configuration directory for all the games of a test.
+        game = Game(self.display, workdir, program, env, args, os.path.join(self.workdir, "config"))
         game.workdir = workdir
         self.addCleanup(game.stop)
         return game
@@ -318,12 +323,48 @@ class DesktopTest(unittest.TestCase):
         shot = self.display.screenshot(os.path.join(self.workdir, name + "-window.png"), window)
         return crop(shot, f"640x480+0+{menu_height}", os.path.join(self.workdir, name + ".png"))
 
-    def menu_height(self, window):
+    def menu_height(self, window, factor=1):
         _, _, width, height = self.display.geometry(window)
-        self.assertEqual(width, 640)
-        menu = height - 480
-        self.assertTrue(15 <= menu <= 60, f"client area 640 x {height}")
+        self.assertEqual(width, 640 * factor)
+        menu = height - 480 * factor
+        self.assertTrue(15 <= menu <= 60, f"client area {width} x {height}")
         return menu
+
+    def assert_whole_factor(self, window, factor, name):
+        """The picture at exactly factor x factor screen pixels per game
+        pixel, centred in the picture area, black around it."""
+        _, _, width, height = self.display.geometry(window)
+        shot = self.display.screenshot(os.path.join(self.workdir, name + ".png"), window)
+        menu = self.menu_bar_rows(shot)
+        pw, ph = 640 * factor, 480 * factor
+        left, top = (width - pw) // 2, menu + (height - menu - ph) // 2
+        picture = crop(shot, f"{pw}x{ph}+{left}+{top}", os.path.join(self.workdir, name + "-p.png"))
+        small = crop(picture, f"{pw}x{ph}+0+0", os.path.join(self.workdir, name + "-s.png"),
+                     sample="640x480")
+        self.assertTrue(self.matches_title(small, self.title_frames()), f"{name}: another picture")
+        regrown = crop(small, "640x480+0+0", os.path.join(self.workdir, name + "-r.png"),
+                       sample=f"{pw}x{ph}")
+        self.assertEqual(image_difference(picture, regrown), 0, f"{name}: not {factor} x {factor}")
+        if left > 0:
+            self.assertEqual(image_mean(shot, f"{left}x{ph}+0+{top}"), 0, f"{name}: left border")
+        if top > menu:
+            self.assertEqual(image_mean(shot, f"{pw}x{top - menu}+{left}+{menu}"), 0,
+                             f"{name}: top border")
+
+    def menu_bar_rows(self, shot):
+        """The menu bar's height in a window screenshot: its light rows on top."""
+        rows = 0
+        while image_mean(shot, f"40x1+0+{rows}") > 0.5:
+            rows += 1
+        return rows
+
+    def settings_file(self):
+        return os.path.join(self.workdir, "config", "torvalune", "settings.ini")
+
+    def write_settings(self, text):
+        os.makedirs(os.path.dirname(self.settings_file()), exist_ok=True)
+        with open(self.settings_file(), "w") as f:
+            f.write(text)
 
 
 class WindowTest(DesktopTest):
@@ -334,16 +375,15 @@ class WindowTest(DesktopTest):
                       "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ICON")
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "torvalune"', props)
         self.assertIn('WM_CLASS(STRING) = "torvalune", "torvalune"', props)
-        # Fixed size, no maximise.
+        # Resizable down to the picture at 1 x under the menu bar.
+        menu = self.menu_height(window)
         sizes = re.findall(r"(minimum|maximum) size: (\d+) by (\d+)", props)
-        self.assertEqual(len(sizes), 2, props)
-        self.assertEqual(sizes[0][1:], sizes[1][1:])
-        self.assertNotIn("MAXIMIZE", props)
+        self.assertEqual(sizes, [("minimum", "640", str(480 + menu))], props)
+        self.assertIn("MAXIMIZE", props)
         self.assertIn("MINIMIZE", props)
         self.assertIn("Icon (32 x 32)", props)
         self.assertIn("Icon (16 x 16)", props)
 
-        menu = self.menu_height(window)
         shot = d.screenshot(os.path.join(self.workdir, "window.png"), window)
         # The menu bar's light background above the picture.
         self.assertGreater(image_mean(shot, f"640x{menu}+0+0"), 0.5)
@@ -584,6 +624,102 @@ class F11Test(DesktopTest):
         wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu), what="the window again")
         self.assertTrue(d.cursor_visible())
         self.assertTrue(game.ticking())
+
+
+class ZoomTest(DesktopTest):
+    SCREEN = (2048, 1600)
+
+    def test_a_resized_window_shows_the_picture_at_the_largest_whole_factor(self):
+        game, window = self.start_to_title()
+        menu = self.menu_height(window)
+        for width, height, factor in ((1280, 960, 2), (1920, 1440, 3), (1500, 1100, 2),
+                                      (640, 480, 1)):
+            self.display.run("xdotool", "windowsize", "--sync", str(window), str(width),
+                             str(height + menu))
+            wait_for(lambda: self.display.geometry(window)[2:] == (width, height + menu),
+                     what=f"the window at {width} x {height}")
+            time.sleep(0.4)
+            self.assert_whole_factor(window, factor, f"zoom-{width}")
+
+
+class OptionsTest(DesktopTest):
+    SCREEN = (2048, 1600)
+
+    def test_scale_fullscreen_and_window_start_the_program_so(self):
+        for args, factor in ((["--scale", "2"], 2), (["--scale", "3"], 3), (["--window"], 1),
+                             (["--fullscreen"], None)):
+            game, window = self.start_to_title(args=args)
+            if factor is None:
+                wait_for(lambda: self.display.geometry(window) == (0, 0) + self.SCREEN,
+                         what="full screen")
+            else:
+                self.menu_height(window, factor)
+                self.assert_whole_factor(window, factor, "option-" + "".join(args))
+            game.stop()
+
+    def test_a_bad_command_line_ends_with_code_2_and_its_reason(self):
+        for args, reason in ((["--scale", "0"], "--scale"), (["--scale", "two"], "two"),
+                             (["--fullscreen", "--window"], "exclude"),
+                             (["--nosuchoption"], "nosuchoption"), (["extra"], "extra")):
+            game = self.start(args=args)
+            self.assertEqual(game.exit_code(), 2, args)
+            self.assertIn(reason, "\n".join(game.error_lines()), args)
+
+
+class SettingsTest(DesktopTest):
+    SCREEN = (2048, 1600)
+
+    def read_settings(self):
+        with open(self.settings_file()) as f:
+            return f.read()
+
+    def test_the_window_scale_and_mode_are_written_and_read_back(self):
+        game, window = self.start_to_title(args=["--scale", "2"])
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        text = self.read_settings()
+        self.assertIn("Scale=2", text)
+        self.assertIn("FullScreen=false", text)
+        self.assertIn("A=space;KP_Space;z", text)
+
+        game, window = self.start_to_title()
+        self.menu_height(window, 2)
+        self.display.key("F11")
+        wait_for(lambda: self.display.geometry(window) == (0, 0) + self.SCREEN, what="full screen")
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        self.assertIn("FullScreen=true", self.read_settings())
+        self.assertIn("Scale=2", self.read_settings())
+
+        game, window = self.start_to_title()
+        wait_for(lambda: self.display.geometry(window) == (0, 0) + self.SCREEN,
+                 what="full screen at start")
+        self.display.key("F11")
+        wait_for(lambda: self.display.geometry(window)[2] == 1280, what="the window at 2 x")
+
+    def test_key_bindings_and_mute_are_read(self):
+        self.write_settings("# mine\n[Keys]\nB=q\n[Sound]\nMute=true\n")
+        game, _ = self.start_to_play()
+        d = self.display
+        self.assertEqual(game.read("'(anonymous namespace)::g_muted'._M_base._M_i"), 1)
+        for key, colour in (("q", 2), ("c", 3), ("x", 3), ("z", 1)):
+            d.hold(key, 0.1)
+            self.assertEqual(game.read("g_player.shieldColor"), colour, f"after {key}")
+
+    def test_a_broken_file_is_reported_and_left_as_it_is(self):
+        for text, reason in (("[Window\nScale=2\n", "settings.ini"),
+                             ("[Window]\nScale=two\n", "Scale"),
+                             ("[Window]\nScale=0\n", "Scale"),
+                             ("[Keys]\nA=nosuchkey\n", "nosuchkey")):
+            self.write_settings(text)
+            # A scale that would be remembered, were the file usable.
+            game, window = self.start_to_title(args=["--scale", "2"])
+            self.display.key("Escape")
+            self.assertEqual(game.exit_code(), 0)
+            log = "\n".join(game.error_lines())
+            self.assertIn(self.settings_file(), log, text)
+            self.assertIn(reason, log, text)
+            self.assertEqual(self.read_settings(), text, "the broken file was written over")
 
 
 class ActivationTest(DesktopTest):

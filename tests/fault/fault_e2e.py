@@ -41,7 +41,9 @@ class FaultGame(e2e.Game):
         self.display = display
         self.logpath = os.path.join(logdir, "game.log")
         self.log = open(self.logpath, "w")
-        full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **e2e.JAPANESE)
+        # Settings of the test's own, never the user's.
+        full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **e2e.JAPANESE,
+                        XDG_CONFIG_HOME=os.path.join(logdir, "config"))
         full_env.update(env or {})
         self.proc = subprocess.Popen(list(wrapper) + [program], cwd=workdir, env=full_env,
                                      stdout=self.log, stderr=subprocess.STDOUT)
