@@ -9,6 +9,7 @@
 
 #include "desktop/keyboard_gtk.h"
 #include "desktop/options.h"
+#include "platform/system.h"
 
 DesktopSettings g_settings;
 
@@ -31,10 +32,9 @@ constexpr ButtonName kButtonNames[] = {
 DesktopSettings g_loaded;
 bool g_bFileUsable = true;
 
-void Report(const std::string& path, const char* what) {
-    std::fprintf(stderr,
-                 "torvalune: %s: %s; using the default settings, the file is left as it is\n",
-                 path.c_str(), what);
+void Report(const std::string& path, const char* why) {
+    ReportFailure(GameText("settings not used (the defaults are, and the file is left as it is)"),
+                  path.c_str(), why);
 }
 
 // The bindings of the [Keys] group into the keyboard's table; false, with
@@ -94,7 +94,8 @@ bool ReadSettings(GKeyFile* file, DesktopSettings& s, std::string& why) {
     const gint scale = g_key_file_get_integer(file, kWindowGroup, "Scale", &error);
     if (!error) {
         if (scale < 1 || scale > kMaxWindowScale) {
-            why = "Scale must be a whole number from 1 to " + std::to_string(kMaxWindowScale);
+            why = "Scale=" + std::to_string(scale) + " is not a whole number from 1 to " +
+                  std::to_string(kMaxWindowScale);
             return false;
         }
         s.scale = scale;
@@ -182,8 +183,8 @@ void SaveSettings(int scale, bool fullScreen) {
     GError* error = nullptr;
     if (g_mkdir_with_parents(dir, 0700) != 0 ||
         !g_key_file_save_to_file(file, path.c_str(), &error)) {
-        std::fprintf(stderr, "torvalune: %s: cannot save the settings: %s\n", path.c_str(),
-                     error ? error->message : g_strerror(errno));
+        ReportFailure(GameText("cannot save the settings"), path.c_str(),
+                      error ? error->message : g_strerror(errno));
     }
     if (error) g_error_free(error);
     g_free(dir);
