@@ -281,14 +281,15 @@ class DesktopTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.workdir, True)
         self.game = None
 
-    def start(self, with_data=True, program=None, sheet_file=False, env=None, args=()):
+    def start(self, with_data=True, program=None, sheet_file=False, env=None, args=(),
+              config=None):
         workdir = tempfile.mkdtemp(dir=self.workdir)
         if with_data:
             os.symlink(os.path.abspath(ARGS.data), os.path.join(workdir, "data"))
         if sheet_file:
             shutil.copy(ARGS.sheet, os.path.join(workdir, "GAMEBMP"))
-        # One configuration directory for all the games of a test.
-        game = Game(self.display, workdir, program, env, args, os.path.join(self.workdir, "config"))
+        # Each game has settings of its own unless the test shares them.
+        game = Game(self.display, workdir, program, env, args, config)
         game.workdir = workdir
         self.addCleanup(game.stop)
         return game
@@ -300,8 +301,8 @@ class DesktopTest(unittest.TestCase):
             *game.ticks()), what="the title's first ticks")
         return game, window
 
-    def start_to_play(self):
-        game, window = self.start_to_title()
+    def start_to_play(self, **start):
+        game, window = self.start_to_title(**start)
         self.display.hold("Return", 0.2)
         wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
         # Past the round banner.
@@ -360,6 +361,10 @@ class DesktopTest(unittest.TestCase):
 
     def settings_file(self):
         return os.path.join(self.workdir, "config", "torvalune", "settings.ini")
+
+    def start_sharing_settings(self, **start):
+        """To the title, with the settings of every game of this test."""
+        return self.start_to_title(config=os.path.join(self.workdir, "config"), **start)
 
     def write_settings(self, text):
         os.makedirs(os.path.dirname(self.settings_file()), exist_ok=True)
@@ -674,7 +679,7 @@ class SettingsTest(DesktopTest):
             return f.read()
 
     def test_the_window_scale_and_mode_are_written_and_read_back(self):
-        game, window = self.start_to_title(args=["--scale", "2"])
+        game, window = self.start_sharing_settings(args=["--scale", "2"])
         self.display.key("Escape")
         self.assertEqual(game.exit_code(), 0)
         text = self.read_settings()
@@ -682,7 +687,7 @@ class SettingsTest(DesktopTest):
         self.assertIn("FullScreen=false", text)
         self.assertIn("A=space;KP_Space;z", text)
 
-        game, window = self.start_to_title()
+        game, window = self.start_sharing_settings()
         self.menu_height(window, 2)
         self.display.key("F11")
         wait_for(lambda: self.display.geometry(window) == (0, 0) + self.SCREEN, what="full screen")
@@ -691,7 +696,7 @@ class SettingsTest(DesktopTest):
         self.assertIn("FullScreen=true", self.read_settings())
         self.assertIn("Scale=2", self.read_settings())
 
-        game, window = self.start_to_title()
+        game, window = self.start_sharing_settings()
         wait_for(lambda: self.display.geometry(window) == (0, 0) + self.SCREEN,
                  what="full screen at start")
         self.display.key("F11")
@@ -699,7 +704,7 @@ class SettingsTest(DesktopTest):
 
     def test_key_bindings_and_mute_are_read(self):
         self.write_settings("# mine\n[Keys]\nB=q\n[Sound]\nMute=true\n")
-        game, _ = self.start_to_play()
+        game, _ = self.start_to_play(config=os.path.join(self.workdir, "config"))
         d = self.display
         self.assertEqual(game.read("'(anonymous namespace)::g_muted'._M_base._M_i"), 1)
         for key, colour in (("q", 2), ("c", 3), ("x", 3), ("z", 1)):
@@ -713,7 +718,7 @@ class SettingsTest(DesktopTest):
                              ("[Keys]\nA=nosuchkey\n", "nosuchkey")):
             self.write_settings(text)
             # A scale that would be remembered, were the file usable.
-            game, window = self.start_to_title(args=["--scale", "2"])
+            game, window = self.start_sharing_settings(args=["--scale", "2"])
             self.display.key("Escape")
             self.assertEqual(game.exit_code(), 0)
             log = "\n".join(game.error_lines())
