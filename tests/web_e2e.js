@@ -118,6 +118,11 @@ function serve(pageDir, scriptDir) {
       root = scriptDir;
       rel = rel.slice("/scripts".length);
     }
+    // The page again, with one sound file gone.
+    if (rel.startsWith("/missing-sound/")) {
+      rel = rel.slice("/missing-sound".length);
+      if (rel === "/data/puu03.wav") rel = "/nothing-here";
+    }
     const file = path.join(root, path.normalize(rel === "/" ? "/index.html" : rel));
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
@@ -233,8 +238,9 @@ class Page {
 
   // A real key press through the browser's input pipeline.
   async key(code, key, keyCode, type) {
-    await this.send("Input.dispatchKeyEvent",
-      { type, code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+    const event = { type, code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    if (type === "keyDown" && key === "Enter") event.text = "\r";  // as a keyboard types it
+    await this.send("Input.dispatchKeyEvent", event);
   }
 
   async press(code, key, keyCode) {
@@ -310,6 +316,12 @@ test("scripted play matches the replay tool, paced", async (ctx) => {
   assert.deepEqual(await page.evaluate("torvalune.sounds"), want.sounds);
   assert.equal(await page.evaluate("torvalune.audio.context.state"), "running",
     "the key press let the sound start");
+  // The main tune loops over its second pass, which the file holds whole.
+  const tune = await page.evaluate(`(() => { const t = torvalune.audio.tune;
+    return t && [t.loop, t.loopStart, t.loopEnd, t.buffer.duration]; })()`);
+  assert.ok(tune && tune[0], "the main tune plays, looping");
+  assert.ok(tune[1] > 1 && Math.abs(tune[2] - 2 * tune[1]) < 1e-6 && tune[3] >= tune[2] - 0.01,
+    `loop ${tune[1]}..${tune[2]} s in ${tune[3]} s`);
 
   // The picture on the screen: a whole factor, each game pixel a square.
   const rect = await page.evaluate("(() => { const r = document.getElementById('screen')" +
@@ -404,6 +416,25 @@ test("keys, a pad and the page in the background", async (ctx) => {
   await page.evaluate("window.dispatchEvent(new Event('focus'))");
   await page.waitFor(`torvalune.tick > ${stopped + 5}`, "ticks again in front");
   assert.equal(await page.evaluate("torvalune.audio.master.gain.value"), 1);
+  await page.send("Page.close");
+});
+
+// A sound file that cannot be had: the load step's message in a modal box,
+// no tick while it is open, and Enter on its OK button closes it.
+test("a missing sound file: a modal message box", async (ctx) => {
+  const page = await ctx.browser.newPage();
+  await page.open(`${ctx.base}/missing-sound/index.html?seed=1`);
+  await page.waitFor("document.querySelector('.modal')", "the message box");
+  const text = await page.evaluate("document.querySelector('.modal').innerText");
+  assert.match(text, /Error/);
+  assert.match(text, /セグメント作成（ファイルをロード）に失敗/);
+  assert.match(text, /data\/puu03\.wav/);
+  const held = await page.evaluate("torvalune.tick");
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(await page.evaluate("torvalune.tick"), held, "no tick behind the box");
+  await page.press("Enter", "Enter", 13);
+  await page.waitFor("!document.querySelector('.modal')", "the box to close");
+  await page.waitFor(`torvalune.tick > ${held + 10}`, "ticks again");
   await page.send("Page.close");
 });
 
