@@ -164,10 +164,13 @@ bool LoadSoundfont(const char* user) {
         }
         return false;
     }
-    for (const char* path : kSoundfontPaths)
+    bool anyThere = false;
+    for (const char* path : kSoundfontPaths) {
+        anyThere = anyThere || Readable(path);
         if (TrySoundfont(path, false)) return true;
-    // None there: the first is the system's default place.
-    ReportFailure(kSoundfontFailed, kSoundfontPaths[0], std::strerror(ENOENT));
+    }
+    // None there at all: the first is the system's default place.
+    if (!anyThere) ReportFailure(kSoundfontFailed, kSoundfontPaths[0], std::strerror(ENOENT));
     return false;
 }
 
