@@ -21,6 +21,10 @@ void DrawRoundBanner();
 
 int32_t LoadHighScore();
 void SaveHighScore(int32_t value);
+// While use is set, LoadHighScore gives value and SaveHighScore keeps
+// nothing: a recording is replayed with the high score it was played
+// against, and leaves the player's file alone.
+void UseRecordedHighScore(bool use, int32_t value);
 
 // The 20-character credit line of the title screen.
 extern const char kCreditLine[];

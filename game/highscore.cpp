@@ -98,9 +98,20 @@ void SaveFailed(const char* reason) {
     ReportFailure(GameText("cannot save the high score"), kFileName, reason);
 }
 
+// Watching or verifying a recording: the run starts from the recorded
+// high score, and the file is neither read nor written.
+bool g_bRecordedHighScore = false;
+int32_t g_recordedHighScore = 0;
+
 }  // namespace
 
+void UseRecordedHighScore(bool use, int32_t value) {
+    g_bRecordedHighScore = use;
+    g_recordedHighScore = value;
+}
+
 int32_t LoadHighScore() {
+    if (g_bRecordedHighScore) return g_recordedHighScore;
     uint8_t start[kReadBytes];
     const FileRead r = ReadFilePrefix(kFileName, start, sizeof start, UINT64_MAX);
     if (r.error != FileError::None) {
@@ -112,6 +123,7 @@ int32_t LoadHighScore() {
 }
 
 void SaveHighScore(int32_t value) {
+    if (g_bRecordedHighScore) return;
     char digits[16];
     const int len = std::snprintf(digits, sizeof digits, "%d", value);
     if (const char* keep = KeepReason()) {

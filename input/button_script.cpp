@@ -1,6 +1,21 @@
 #include "input/button_script.h"
 
+#include <cstdio>
+
 #include "input/buttons.h"
+
+namespace {
+
+struct ButtonName {
+    std::string_view name;
+    int button;
+};
+// In the order a written line lists them.
+constexpr ButtonName kNames[] = {{"Left", Left}, {"Up", Up},      {"Right", Right},
+                                 {"Down", Down}, {"A", ButtonA},  {"B", ButtonB},
+                                 {"C", ButtonC}, {"Start", Start}};
+
+}  // namespace
 
 uint16_t ScriptCursor::Peek() {
     while (index < steps.size() && ticks >= steps[index].count) {
@@ -23,13 +38,6 @@ int64_t ScriptLength(std::span<const ScriptStep> steps) {
 }
 
 bool ParseButtonScript(std::string_view text, std::vector<ScriptStep>& steps, std::string& error) {
-    struct Name {
-        std::string_view name;
-        int button;
-    };
-    static constexpr Name kNames[] = {{"Left", Left}, {"Up", Up},      {"Right", Right},
-                                      {"Down", Down}, {"A", ButtonA},  {"B", ButtonB},
-                                      {"C", ButtonC}, {"Start", Start}};
     steps.clear();
     int lineNo = 0;
     while (!text.empty()) {
@@ -68,7 +76,7 @@ bool ParseButtonScript(std::string_view text, std::vector<ScriptStep>& steps, st
         ScriptStep step{static_cast<int32_t>(count), 0};
         for (word = nextWord(); !word.empty(); word = nextWord()) {
             int button = -1;
-            for (const Name& n : kNames)
+            for (const ButtonName& n : kNames)
                 if (n.name == word) button = n.button;
             if (button < 0) return fail("unknown button \"" + std::string(word) + "\"");
             step.mask |= static_cast<uint16_t>(1u << button);
@@ -76,4 +84,23 @@ bool ParseButtonScript(std::string_view text, std::vector<ScriptStep>& steps, st
         steps.push_back(step);
     }
     return true;
+}
+
+int FormatScriptLine(const ScriptStep& step, char* out) {
+    int n = std::snprintf(out, kScriptLineMax, "%d", step.count);
+    for (const ButtonName& b : kNames)
+        if (step.mask & (1u << b.button)) {
+            out[n++] = ' ';
+            for (char c : b.name) out[n++] = c;
+        }
+    out[n++] = '\n';
+    out[n] = '\0';
+    return n;
+}
+
+uint16_t ButtonMask() {
+    uint16_t mask = 0;
+    for (int b = 0; b < kButtonCount; ++b)
+        if (g_buttons[b]) mask |= static_cast<uint16_t>(1u << b);
+    return mask;
 }

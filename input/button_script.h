@@ -20,6 +20,12 @@ struct ScriptStep {
 bool ParseButtonScript(std::string_view text, std::vector<ScriptStep>& steps, std::string& error);
 // Ticks the script lasts.
 int64_t ScriptLength(std::span<const ScriptStep> steps);
+// One script line for a step, with its line feed, into out (at least
+// kScriptLineMax bytes); returns its length. Recordings are written so.
+constexpr int kScriptLineMax = 64;
+int FormatScriptLine(const ScriptStep& step, char* out);
+// The current 16 button flags as a mask.
+uint16_t ButtonMask();
 
 // Where a script stands; after its end nothing is held.
 struct ScriptCursor {

@@ -16,6 +16,7 @@
 #include "bench/crowd.h"
 #include "game/game.h"
 #include "game/random.h"
+#include "game/recording.h"
 #include "game/world.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
@@ -88,6 +89,11 @@ constexpr bool kCounting = false;
 #endif
 
 namespace {
+
+bool CountBytes(void* context, const char*, size_t size) {
+    *static_cast<size_t*>(context) += size;
+    return true;
+}
 
 std::vector<ScriptStep> PlayScript() {
     std::ifstream in(std::string(TORVALUNE_SOURCE_DIR) + "/bench/play.script");
@@ -191,17 +197,25 @@ TEST_F(AllocationFree, AWholeSessionAfterTheBootTick) {
     ResetWorld();
     Srand(1);
     SetInputScript(script);
+    RecorderBegin(1);
     Ticks(1);  // boot: reads the high-score file
+    RecorderTick();
     ASSERT_EQ(g_scene.scene, Title);
     const int64_t ticks = ScriptLength(script) - 1;
     int32_t scenesSeen = 0;
+    size_t recorded = 0;
+    // The recorder keeps every tick and writes the game at its end.
     const long n = AllocationsDuring([&] {
         for (int64_t t = 0; t < ticks; ++t) {
             GameTick();
+            RecorderTick();
             ClearSoundRequests();
             scenesSeen |= 1 << g_scene.scene;
         }
+        RecorderEndRun();
+        WriteRecording(LastRecordedGame(), "date", "program", CountBytes, &recorded);
     });
+    EXPECT_GT(recorded, 100u);
     EXPECT_EQ(n, 0);
     // The session went through title, play and failed.
     EXPECT_EQ(scenesSeen & (1 << Title | 1 << Play | 1 << Failed),

@@ -20,6 +20,7 @@ namespace {
 struct ToolRun {
     int status;
     std::string err;
+    std::string out;
 };
 
 class Replay : public testing::Test {
@@ -41,10 +42,11 @@ protected:
         return ss.str();
     }
     ToolRun Exec(const std::string& args) const {
-        const std::string errPath = Path("stderr.txt");
-        const std::string cmd = std::string(TORVALUNE_REPLAY) + " " + args + " 2>" + errPath;
+        const std::string errPath = Path("stderr.txt"), outPath = Path("stdout.txt");
+        const std::string cmd =
+            std::string(TORVALUNE_REPLAY) + " " + args + " 2>" + errPath + " >" + outPath;
         const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errPath)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errPath), ReadFile(outPath)};
     }
     std::optional<ScratchDirectory> scratch_;
     fs::path dir_;
@@ -224,4 +226,91 @@ TEST_F(Replay, RecordedGameMatchesItsGoldenHashes) {
     while (std::getline(all, line))
         if (std::stoll(line.substr(0, line.find(' '))) % 500 == 0) sampled += line + "\n";
     EXPECT_EQ(sampled, ReadFile(golden + "mash.hashes"));
+}
+
+// A recording: the second game of a run, with the seed and high score the
+// run began with in its header and the state it ended in in its footer.
+TEST_F(Replay, VerifyReplaysARecordingFromItsHeader) {
+    const std::string recording =
+        ReadFile(std::string(TORVALUNE_SOURCE_DIR) + "/tests/recordings/second-game.tvr");
+    ASSERT_FALSE(recording.empty());
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = recording;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string verified = "score 80, ticks 5958, hash 3c2bc42c: ";
+    struct Case {
+        const char* name;
+        std::string text;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"as made", recording, 0, verified + "verified\n"},
+        {"another hash", edited("# hash: 3c2bc42c", "# hash: 3c2bc42d"), 1,
+         verified + "the hash differs (recorded 3c2bc42d)\n"},
+        {"another score", edited("# score: 80", "# score: 90"), 1,
+         verified + "the score differs (recorded 90)\n"},
+        {"a tick fewer", edited("\n1497\n", "\n1496\n"), 1,
+         "score 80, ticks 5957, hash 3c2bc42c: the ticks differ (recorded 5958)\n"},
+        {"another seed", edited("# seed: 20261218", "# seed: 20261219"), 1, ""},
+        {"another high score at the start", edited("# high-score: 0", "# high-score: 100"), 1, ""},
+        {"another starting round", edited("25 Up", "15 Up"), 1, ""},
+    };
+    // The file's high score is the recording's business: neither read nor
+    // written.
+    WriteFile("high_score.txt", "31337");
+    for (const Case& c : cases) {
+        WriteFile("r.tvr", c.text);
+        const ToolRun r = Exec("--verify " + Path("r.tvr") + " --workdir " + dir_.string());
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out.find(": verified"), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(r.out, c.out) << c.name;
+        }
+        EXPECT_EQ(ReadFile(Path("high_score.txt")), "31337") << c.name;
+    }
+
+    // As --input, the header gives the seed and the high score; --seed
+    // keeps the old way (the given seed, the working directory's file).
+    WriteFile("r.tvr", recording);
+    WriteFile("plain.txt", recording.substr(recording.find('\n') + 1));
+    ASSERT_EQ(Exec("--input " + Path("r.tvr") + " --hashes " + Path("h1")).status, 0);
+    ASSERT_EQ(
+        Exec("--seed 20261218 --input " + Path("plain.txt") + " --hashes " + Path("h2")).status, 0);
+    EXPECT_EQ(ReadFile(Path("h1")), ReadFile(Path("h2")));
+    EXPECT_NE(ReadFile(Path("h1")).find("\n5958 3c2bc42c\n"), std::string::npos);
+    WriteFile("r.tvr", edited("# high-score: 0", "# high-score: 500"));
+    ASSERT_EQ(Exec("--input " + Path("r.tvr") + " --workdir " + dir_.string() + " --dump " +
+                   Path("d") + " --dump-at 1 --ticks 1")
+                  .status,
+              0);
+    EXPECT_NE(ReadFile(Path("d")).find("\"highScore\":500"), std::string::npos);
+    ASSERT_EQ(Exec("--seed 20261218 --input " + Path("r.tvr") + " --workdir " + dir_.string() +
+                   " --dump " + Path("d") + " --dump-at 1 --ticks 1")
+                  .status,
+              0);
+    EXPECT_NE(ReadFile(Path("d")).find("\"highScore\":31337"), std::string::npos);
+
+    struct Refused {
+        std::string args;
+        const char* err;
+    };
+    WriteFile("bad.tvr", edited("40 Right B", "40 Right Jump"));
+    const Refused refused[] = {
+        {"--verify " + Path("plain.txt"), ": line 1: not a recording"},
+        {"--verify " + Path("bad.tvr"), ": line 16: unknown button \"Jump\""},
+        {"--verify " + Path("r.tvr") + " --input " + Path("plain.txt"), "one or the other"},
+        {"--verify " + Path("r.tvr") + " --ticks 5", "no --ticks"},
+        {"--verify " + Path("missing.tvr"), "cannot read"},
+    };
+    for (const Refused& c : refused) {
+        const ToolRun r = Exec(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+    }
 }

@@ -1,10 +1,12 @@
-// The replay tool's button script. Any text is either refused with a line
-// number inside the text, or read into steps that hold only the game's
-// buttons, and writing those steps out again reads back the same.
+// The replay tool's button script, and recordings, which are scripts with a
+// header and a footer. Any text is either refused with a line number
+// inside the text, or read into steps that hold only the game's buttons,
+// and writing those steps out again reads back the same.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "game/recording.h"
 #include "headless/input_headless.h"
 #include "input/buttons.h"
 #include "platform/input.h"
@@ -29,6 +31,16 @@ std::string Write(const std::vector<ScriptStep>& steps) {
     return out;
 }
 
+void CheckRefusal(std::string_view text, const std::string& error) {
+    FUZZ_CHECK(error.rfind("line ", 0) == 0);
+    const size_t colon = error.find(": ");
+    FUZZ_CHECK(colon != std::string::npos && colon > 5);
+    const long line = std::stol(error.substr(5, colon - 5));
+    size_t lines = 1;
+    for (char c : text) lines += c == '\n';
+    FUZZ_CHECK(line >= 1 && size_t(line) <= lines);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,16 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<ScriptStep> steps;
     std::string error;
-    if (!ParseButtonScript(text, steps, error)) {
-        FUZZ_CHECK(error.rfind("line ", 0) == 0);
-        const size_t colon = error.find(": ");
-        FUZZ_CHECK(colon != std::string::npos && colon > 5);
-        const long line = std::stol(error.substr(5, colon - 5));
-        size_t lines = 1;
-        for (char c : text) lines += c == '\n';
-        FUZZ_CHECK(line >= 1 && size_t(line) <= lines);
-        return 0;
+    const bool script = ParseButtonScript(text, steps, error);
+    if (!script) CheckRefusal(text, error);
+
+    RecordingInfo info{};
+    std::vector<ScriptStep> recorded;
+    if (ParseRecording(text, info, recorded, error)) {
+        // Every recording is a script, with the same steps.
+        FUZZ_CHECK(script && recorded.size() == steps.size());
+        for (size_t i = 0; i < steps.size(); ++i)
+            FUZZ_CHECK(recorded[i].count == steps[i].count && recorded[i].mask == steps[i].mask);
+        FUZZ_CHECK(info.gameStart >= 1 && info.gameStart <= info.ticks);
+    } else {
+        CheckRefusal(text, error);
     }
+    if (!script) return 0;
     int64_t total = 0;
     for (const ScriptStep& s : steps) {
         FUZZ_CHECK(s.count >= 1);
@@ -59,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ScriptStep> again;
     FUZZ_CHECK(ParseButtonScript(Write(steps), again, error));
     FUZZ_CHECK(again.size() == steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        FUZZ_CHECK(again[i].count == steps[i].count && again[i].mask == steps[i].mask);
+    // So do the lines a recording is written with.
+    std::string lines;
+    char line[kScriptLineMax];
+    for (const ScriptStep& s : steps) lines.append(line, size_t(FormatScriptLine(s, line)));
+    FUZZ_CHECK(ParseButtonScript(lines, again, error) && again.size() == steps.size());
     for (size_t i = 0; i < steps.size(); ++i)
         FUZZ_CHECK(again[i].count == steps[i].count && again[i].mask == steps[i].mask);
 

@@ -190,6 +190,10 @@ int main(int argc, char** argv) {
         {"bad-button", "4 Jump\n"},
         {"bad-count", "0 Left\n"},
         {"huge-count", "2147483647 B\n2147483648 C\n"},
+        {"recording",
+         "# torvalune recording 1\n# seed: 7\n# high-score: -3\n# game-start: 2\n"
+         "# recorded: 2026-12-18T22:06:26Z\n1\n60\n1 Start\n9 Up A\n"
+         "# score: 0\n# ticks: 71\n# hash: 0123abcd\n"},
     };
     for (const auto& s : scripts) WriteText(root / "script", s.name, s.text);
 

@@ -5,7 +5,7 @@
 // torvalune-replay [--seed N] [--input FILE] [--ticks N] [--hashes FILE]
 //                  [--dump FILE --dump-at LIST] [--sounds FILE]
 //                  [--frames DIR --frame-at LIST] [--frame-hashes FILE]
-//                  [--workdir DIR]
+//                  [--workdir DIR] [--verify FILE]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +21,8 @@
 
 #include "game/game.h"
 #include "game/random.h"
+#include "game/recording.h"
+#include "game/world.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "headless/system_headless.h"
@@ -100,6 +102,8 @@ std::FILE* OpenOutput(const std::string& path) {
 
 struct Options {
     uint32_t seed = 1;
+    bool seedGiven = false;
+    std::string verify;
     std::string input, hashes, dump, sounds, frames, frameHashes, workdir;
     std::string dumpAt, frameAt;
     int64_t ticks = -1;
@@ -119,6 +123,7 @@ Options ParseOptions(int argc, char** argv) {
             if (!ParseUnsigned(v.c_str(), UINT32_MAX, n))
                 Fail("--seed: \"" + v + "\" is not a number 0..4294967295");
             o.seed = static_cast<uint32_t>(n);
+            o.seedGiven = true;
         } else if (arg == "--ticks") {
             const std::string v = value();
             if (!ParseUnsigned(v.c_str(), INT64_MAX / 2, n) || n == 0)
@@ -142,12 +147,16 @@ Options ParseOptions(int argc, char** argv) {
             o.frameHashes = value();
         } else if (arg == "--workdir") {
             o.workdir = value();
+        } else if (arg == "--verify") {
+            o.verify = value();
         } else {
             Fail("unknown argument \"" + arg + "\"");
         }
     }
     if (o.dump.empty() != o.dumpAt.empty()) Fail("--dump and --dump-at go together");
     if (o.frames.empty() != o.frameAt.empty()) Fail("--frames and --frame-at go together");
+    if (!o.verify.empty() && !o.input.empty()) Fail("--verify and --input are one or the other");
+    if (!o.verify.empty() && o.ticks >= 0) Fail("--verify runs the recording's ticks: no --ticks");
     return o;
 }
 
@@ -156,12 +165,21 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options opt = ParseOptions(argc, argv);
 
+    // A recording carries the seed and the high score its run began with.
     std::vector<ScriptStep> script;
-    if (!opt.input.empty()) {
+    const std::string& input = opt.verify.empty() ? opt.input : opt.verify;
+    RecordingInfo recording{};
+    bool isRecording = false;
+    if (!input.empty()) {
+        const std::string text = ReadFileOrFail(input);
         std::string error;
-        if (!ParseButtonScript(ReadFileOrFail(opt.input), script, error))
-            Fail(opt.input + ": " + error);
+        isRecording = !opt.verify.empty() || LooksLikeRecording(text);
+        if (isRecording ? !ParseRecording(text, recording, script, error)
+                        : !ParseButtonScript(text, script, error))
+            Fail(input + ": " + error);
     }
+    const bool fromHeader = isRecording && !opt.seedGiven;
+    if (fromHeader) UseRecordedHighScore(true, recording.highScore);
     const TickList dumpAt =
         opt.dumpAt.empty() ? TickList{} : ParseTickList("--dump-at", opt.dumpAt);
     const TickList frameAt =
@@ -200,7 +218,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvalune-replay: the sprite sheet could not be loaded\n");
         return 1;
     }
-    Srand(opt.seed);
+    Srand(fromHeader ? recording.seed : opt.seed);
     DefineAssets();
     SetInputScript(script);
     ClearSoundRequests();
@@ -225,6 +243,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    const int32_t score = g_game.score;
+    const uint32_t hash = WorldHash();
     ReleaseVideo();
     ReleaseInput();
     ReleaseAudio();
@@ -233,5 +253,13 @@ int main(int argc, char** argv) {
         if (f && std::fclose(f) != 0) status = 1;
     if (!tempDir.empty()) fs::remove_all(tempDir, ec);
     if (status) std::fprintf(stderr, "torvalune-replay: writing the output failed\n");
+    if (!opt.verify.empty()) {
+        std::printf("score %d, ticks %lld, hash %08x: ", score, static_cast<long long>(ticks),
+                    hash);
+        char why[80];
+        const bool same = RecordingMatches(recording, ticks, score, hash, why, sizeof why);
+        std::printf("%s\n", same ? "verified" : why);
+        if (!same) status = 1;
+    }
     return status;
 }

@@ -1,26 +1,12 @@
 #include "tools/replay/replay_output.h"
 
 #include <png.h>
-#include <zlib.h>
-
-#include <bit>
 
 #include "game/random.h"
 #include "game/world.h"
 #include "video/video.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "the hash is defined over little-endian int32 fields");
-static_assert(sizeof(GameCounters) == 9 * 4 && sizeof(SceneState) == 5 * 4 &&
-                  sizeof(Player) == 20 * 4 && sizeof(Board) == (3 + 4 * 20 * 14) * 4 &&
-                  sizeof(Enemy) == 11 * 4 && sizeof(Shot) == 9 * 4 && sizeof(Effect) == 12 * 4,
-              "records are plain int32 fields in hash order");
-
 namespace {
-
-uLong Crc(uLong crc, const void* data, size_t size) {
-    return crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size));
-}
 
 void Fields(std::FILE* out, const char* const* names, const int32_t* values, int n) {
     std::fputc('{', out);
@@ -67,24 +53,6 @@ constexpr const char* kEffectFields[] = {"kind", "x",   "y",    "z",     "dx",  
                                          "vz",   "age", "life", "param", "chain", "sprite"};
 
 }  // namespace
-
-uint32_t WorldHash() {
-    uLong crc = crc32(0, nullptr, 0);
-    crc = Crc(crc, &g_game, sizeof g_game);
-    crc = Crc(crc, &g_scene, sizeof g_scene);
-    crc = Crc(crc, &g_player, sizeof g_player);
-    crc = Crc(crc, &g_board, sizeof g_board);
-    crc = Crc(crc, g_enemies, sizeof g_enemies);
-    crc = Crc(crc, g_shots, sizeof g_shots);
-    crc = Crc(crc, g_effects, sizeof g_effects);
-    const uint32_t state = RandState();
-    crc = Crc(crc, &state, sizeof state);
-    return static_cast<uint32_t>(crc);
-}
-
-uint32_t FrameHash() {
-    return static_cast<uint32_t>(Crc(crc32(0, nullptr, 0), g_backBuffer, sizeof g_backBuffer));
-}
 
 void WriteDumpLine(std::FILE* out, int64_t tick) {
     std::fprintf(out, "{\"tick\":%lld,\"hash\":\"%08x\",\"rand\":%u,\"game\":",

@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// crc32 of every record of the world and the generator state.
-uint32_t WorldHash();
-// crc32 of the 307200 index bytes of the back buffer.
-uint32_t FrameHash();
+#include "game/state_hash.h"
+
 // One JSON object (one line) describing the whole world after tick.
 void WriteDumpLine(std::FILE* out, int64_t tick);
 // The back buffer through the palette as an RGB PNG; false on failure.
