@@ -6,6 +6,7 @@
 
 #include "desktop/keyboard_gtk.h"
 #include "input/buttons.h"
+#include "input/script.h"
 #include "platform/input.h"
 
 namespace {
@@ -207,6 +208,10 @@ bool InitInput() {
 }
 
 void PollInput() {
+    if (g_bButtonsFromScript) {
+        PollScript();
+        return;
+    }
     ClearButtons();
     ReadKeyboard();
     if (!g_bSdlUp) return;

@@ -7,6 +7,7 @@
 
 #include "desktop/frame_probe.h"
 #include "desktop/window_gtk.h"
+#include "game/state_hash.h"
 #include "game/world.h"
 #include "platform/display.h"
 #include "video/present.h"
@@ -30,6 +31,9 @@ uint64_t g_convertedVersion = 0;
 bool g_bConverted = false;
 uint64_t g_paintedVersion = 0;
 bool g_bPainted = false;
+
+// Set while a watched recording runs unseen to its game.
+bool g_bPresentHeld = false;
 
 uint8_t g_bMenuVisible = 0;
 int32_t g_cursorCount = 0;
@@ -96,7 +100,7 @@ void ConvertBackBuffer() {
 }
 
 void ShowFrame() {
-    if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady) return;
+    if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady || g_bPresentHeld) return;
     GtkWidget* picture = PictureWidget();
     if (!picture) return;
     // Full screen: a menu bar that is attached but not shown is covered by
@@ -167,6 +171,31 @@ void PresentFrame() {
     ProbeAt(ProbePoint::PresentBegin);
     ShowFrame();
     ProbeAt(ProbePoint::PresentEnd);
+}
+
+void HoldPresent(bool hold) { g_bPresentHeld = hold; }
+
+uint32_t PresentedPictureHash() {
+    if (!g_pPrimary) return 0;
+    if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
+    cairo_surface_flush(g_pPrimary);
+    const uint8_t* data = cairo_image_surface_get_data(g_pPrimary);
+    const int stride = cairo_image_surface_get_stride(g_pPrimary);
+    const int f = g_primaryFactor;
+    // One pixel of each f x f block: the picture at its own size.
+    uint32_t crc = 0;
+    uint8_t row[kScreenW * 3];
+    for (int y = 0; y < kScreenH; ++y) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(data + y * f * stride);
+        for (int x = 0; x < kScreenW; ++x) {
+            const uint32_t p = pixels[x * f];
+            row[3 * x] = static_cast<uint8_t>(p >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(p);
+        }
+        crc = Crc32(crc, row, sizeof row);
+    }
+    return crc;
 }
 
 bool ToggleScreenMode() {

@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
-#include <ctime>
 
 #include "desktop/frame_probe.h"
 #include "desktop/idle_inhibit.h"
@@ -12,6 +11,7 @@
 #include "desktop/options.h"
 #include "desktop/playback_sdlmixer.h"
 #include "desktop/settings.h"
+#include "desktop/recordings.h"
 #include "desktop/strings.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
@@ -50,7 +50,7 @@ int FrameLoop() {
         g_frameStart = ClockMs();
         if (g_bActive) {
             ProbeAt(ProbePoint::TickBegin, g_scene.scene);
-            GameTick();
+            RunTicks();
             ProbeAt(ProbePoint::TickEnd, g_scene.scene);
         }
         UpdateIdleInhibit();
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     StartTranslations();
     gtk_disable_setlocale();  // done above, with LANGUAGE honoured everywhere
     if (const int status = ParseDesktopOptions(&argc, &argv); status >= 0) return status;
+    if (g_options.watchPath && !LoadWatchedRecording(g_options.watchPath)) return 1;
     LoadStringEntry(kStringTitle, g_title, sizeof g_title);
     LoadStringEntry(kStringWindowClass, g_windowClass, sizeof g_windowClass);
     // SIGINT and SIGTERM keep ending the process; SDL would turn them into
@@ -106,10 +107,14 @@ int main(int argc, char** argv) {
     if (g_settings.mute) MuteAudio();
     InitInput();
     if (!InitVideo()) return kStartFailed;
-    Srand(static_cast<uint32_t>(std::time(nullptr)));
+    const uint32_t seed = RunSeed();
+    Srand(seed);
     DefineAssets();
     ShowSoundLoadFailures();
     // As the screen-mode command does.
     if (fullScreen && !ToggleScreenMode()) return kStartFailed;
-    return FrameLoop();
+    BeginRun(seed);
+    const int status = FrameLoop();
+    EndRun();
+    return status;
 }

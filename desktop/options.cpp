@@ -19,6 +19,10 @@ int ParseDesktopOptions(int* argc, char*** argv) {
     gboolean window = FALSE;
     constexpr gint kScaleUnset = -1;
     gint scale = kScaleUnset;
+    gchar* record = nullptr;
+    gboolean noRecord = FALSE;
+    gchar* watch = nullptr;
+    gint speed = 0;
     // Each feature that takes an option adds its entry here.
     const GOptionEntry entries[] = {
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, N_("Show the program's version and exit"),
@@ -30,6 +34,13 @@ int ParseDesktopOptions(int* argc, char*** argv) {
         {"window", 0, 0, G_OPTION_ARG_NONE, &window, N_("Start in a window"), nullptr},
         {"scale", 0, 0, G_OPTION_ARG_INT, &scale,
          N_("Start the window at N times the picture's size"), "N"},
+        {"record", 0, 0, G_OPTION_ARG_FILENAME, &record,
+         N_("Also write the recording of each game to FILE"), "FILE"},
+        {"no-record", 0, 0, G_OPTION_ARG_NONE, &noRecord, N_("Keep no recordings of the games"),
+         nullptr},
+        {"watch", 0, 0, G_OPTION_ARG_FILENAME, &watch, N_("Play the recording FILE in the window"),
+         "FILE"},
+        {"speed", 0, 0, G_OPTION_ARG_INT, &speed, N_("With --watch: N ticks a frame, 1 to 8"), "N"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new(nullptr);
@@ -60,10 +71,25 @@ int ParseDesktopOptions(int* argc, char*** argv) {
                      kMaxWindowScale);
         return 2;
     }
+    const char* conflict = nullptr;
+    if (record && noRecord) conflict = _("--record and --no-record exclude each other");
+    if (watch && (record || noRecord))
+        conflict = _("--watch records nothing: no --record or --no-record");
+    if (speed != 0 && !watch) conflict = _("--speed goes with --watch");
+    if (speed != 0 && (speed < 1 || speed > 8))
+        conflict = _("--speed takes a whole number from 1 to 8");
+    if (conflict) {
+        std::fprintf(stderr, _("torvalune: %s (see torvalune --help)\n"), conflict);
+        return 2;
+    }
     g_options.showVersion = version;
     g_options.noSound = noSound;
     g_options.fullScreen = fullScreen ? 1 : window ? 0 : -1;
     g_options.scale = scale == kScaleUnset ? 0 : scale;
+    g_options.recordPath = record;
+    g_options.noRecord = noRecord;
+    g_options.watchPath = watch;
+    g_options.speed = speed ? speed : 1;
     if (version) {
         std::printf("torvalune %s\n", TORVALUNE_VERSION);
         return 0;

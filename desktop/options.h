@@ -13,6 +13,12 @@ struct DesktopOptions {
     int fullScreen = -1;
     // --scale N: the window's picture at N x; 0: as the settings say.
     int scale = 0;
+    // Recordings: every game is kept unless noRecord; recordPath also gets
+    // each one. watchPath plays a recording instead, speed ticks a frame.
+    const char* recordPath = nullptr;
+    bool noRecord = false;
+    const char* watchPath = nullptr;
+    int speed = 1;
 };
 
 extern DesktopOptions g_options;

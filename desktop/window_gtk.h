@@ -70,3 +70,9 @@ gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer);
 // Motion events: the picture row under a drawing-area y (0 above the
 // picture, so the top border counts as the top).
 int PictureRowAt(double widgetY);
+// While held, PresentFrame shows nothing new (a recording run through
+// unseen).
+void HoldPresent(bool hold);
+// crc32 of the shown image as RGB bytes, row by row: what the window
+// paints. For the tests.
+uint32_t PresentedPictureHash();

@@ -22,6 +22,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 ARGS = None
 SCREEN_W, SCREEN_H = 1280, 1024
@@ -270,6 +271,15 @@ class Game:
     def exit_code(self, timeout=10):
         return self.proc.wait(timeout=timeout)
 
+    def output(self):
+        """stderr so far, where the program logs."""
+        return "\n".join(self.errors)
+
+    def logged(self, pattern, timeout=10.0):
+        """The first match of pattern in the game's output, once it appears."""
+        return wait_for(lambda: re.search(pattern, self.output()), timeout, step=0.5,
+                        what=f"the game to log {pattern!r}")
+
 
 class DesktopTest(unittest.TestCase):
     SCREEN = (SCREEN_W, SCREEN_H)
@@ -282,12 +292,14 @@ class DesktopTest(unittest.TestCase):
         self.game = None
 
     def start(self, with_data=True, program=None, sheet_file=False, env=None, args=(),
-              config=None):
+              config=None, prepare=None):
         workdir = tempfile.mkdtemp(dir=self.workdir)
         if with_data:
             os.symlink(os.path.abspath(ARGS.data), os.path.join(workdir, "data"))
         if sheet_file:
             shutil.copy(ARGS.sheet, os.path.join(workdir, "GAMEBMP"))
+        if prepare:
+            prepare(workdir)
         # Each game has settings of its own unless the test shares them.
         game = Game(self.display, workdir, program, env, args, config)
         game.workdir = workdir
@@ -794,6 +806,124 @@ class ExitTest(DesktopTest):
         game, window = self.start_to_title(program=ARGS.nosheet, sheet_file=True)
         picture = self.windowed_picture(window, self.menu_height(window), "nosheet")
         self.assertTrue(self.matches_title(picture, self.title_frames()))
+
+
+def picture_hash(png):
+    """crc32 of a picture's RGB bytes, row by row, as the game logs them."""
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    return "%08x" % zlib.crc32(rgb)
+
+
+class RecordingTest(DesktopTest):
+    RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings",
+                             "second-game.tvr")
+
+    def test_a_game_played_in_the_window_is_kept_and_verifies(self):
+        old = [f"game-20000101-0000{i:02}.tvr" for i in range(20)]
+
+        def prepare(workdir):
+            # Below any score, so the game sets the high score.
+            with open(os.path.join(workdir, "high_score.txt"), "w") as f:
+                f.write("-1")
+            os.mkdir(os.path.join(workdir, "recordings"))
+            for name in old + ["notes.txt"]:
+                with open(os.path.join(workdir, "recordings", name), "w") as f:
+                    f.write("an older game\n")
+
+        game = self.start(env={"TORVALUNE_LOG_GAMES": "1"}, prepare=prepare)
+        window = game.window()
+        d = self.display
+        wait_for(lambda: game.ticks()[0] == SCENE_TITLE and game.ticks()[1] > 60,
+                 what="the title")
+        d.hold("Return", 0.2)
+        wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
+        # Walk, pick up a cell, carry it and let go.
+        d.hold("Right", 0.4)
+        d.press("space")
+        time.sleep(0.3)
+        d.hold("Left", 0.3)
+        d.release("space")
+        # The menu and another window stop the ticks; none may be recorded.
+        d.key("alt+f")
+        self.assertFalse(game.ticking())
+        d.key("Escape")
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "other window"],
+                                 env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, other)
+        wait_for(lambda: game.read("g_bActive") == 0, what="deactivation")
+        self.assertFalse(game.ticking())
+        stop_process(other)
+        d.run("xdotool", "windowactivate", "--sync", str(window))
+        # Standing still, the enemies' rings end the game; the game over
+        # screen then returns to the title by itself.
+        ended = game.logged(r"game ended at tick (\d+): score (-?\d+), hash ([0-9a-f]{8})", 300)
+        ticks, score, hash_ = ended.groups()
+
+        kept = os.path.join(game.workdir, "recordings")
+        names = set(os.listdir(kept))
+        new = [n for n in names if n.startswith("game-") and n not in old]
+        self.assertEqual(len(new), 1, names)
+        self.assertEqual(names, set(old[1:]) | set(new) | {"notes.txt", "best.tvr"},
+                         "the oldest of 21 games goes; nothing else is touched")
+        path = os.path.join(kept, new[0])
+        with open(path) as f:
+            text = f.read()
+        with open(os.path.join(kept, "best.tvr")) as f:
+            self.assertEqual(f.read(), text, "best.tvr is the game that set the high score")
+        self.assertTrue(text.startswith("# torvalune recording 1\n# seed: "), text[:100])
+        self.assertIn("\n# high-score: -1\n# game-start: 2\n", text)
+        self.assertTrue(text.endswith(f"# score: {score}\n# ticks: {ticks}\n# hash: {hash_}\n"))
+
+        done = subprocess.run([ARGS.replay, "--verify", path], capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stdout),
+                         (0, f"score {score}, ticks {ticks}, hash {hash_}: verified\n"),
+                         done.stderr)
+        # Closed at the title: no game under way, nothing more kept.
+        d.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        self.assertEqual(set(os.listdir(kept)), names, "no more files, no temporary left")
+
+    def test_watching_shows_the_replay_tools_frames_and_diverging_is_reported(self):
+        # Ticks of the second game; the first game of the run goes unseen.
+        ticks = [4016, 4070, 4100, 4200, 4500, 5000, 5600, 5958]
+        listed = ",".join(map(str, ticks))
+        game = self.start(args=["--watch", self.RECORDING, "--speed", "8"],
+                          env={"TORVALUNE_LOG_GAMES": "1", "TORVALUNE_LOG_PICTURES": listed})
+        window = game.window()
+        # The keyboard plays no part.
+        self.display.hold("Left", 1.0)
+        game.logged(r"the recording ends at tick 5958", 60)
+        shown = dict(re.findall(r"tick (\d+): picture ([0-9a-f]{8})", game.output()))
+
+        out = os.path.join(self.workdir, "frames")
+        os.makedirs(out)
+        subprocess.run([ARGS.replay, "--input", self.RECORDING, "--frames", out,
+                        "--frame-at", listed], check=True, capture_output=True)
+        expected = {str(t): picture_hash(os.path.join(out, f"frame-{t}.png")) for t in ticks}
+        self.assertEqual(shown, expected)
+        # It stays on the last frame.
+        time.sleep(0.5)
+        picture = self.windowed_picture(window, self.menu_height(window), "watched-end")
+        self.assertEqual(image_difference(picture, os.path.join(out, "frame-5958.png")), 0)
+        self.assertNotIn("diverges", game.output())
+        self.assertFalse(os.path.exists(os.path.join(game.workdir, "high_score.txt")),
+                         "watching saves no high score")
+        self.assertFalse(os.path.exists(os.path.join(game.workdir, "recordings")))
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+
+        with open(self.RECORDING) as f:
+            edited = f.read().replace("# hash: 3c2bc42c", "# hash: 3c2bc42d")
+        path = os.path.join(self.workdir, "edited.tvr")
+        with open(path, "w") as f:
+            f.write(edited)
+        game = self.start(args=["--watch", path, "--speed", "8"])
+        game.window()
+        game.logged(r"edited\.tvr: the recording diverges at tick 5958: "
+                    r"the hash differs \(recorded 3c2bc42d\)", 60)
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
 
 
 def main():

@@ -1,0 +1,319 @@
+#include "desktop/recordings.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/options.h"
+#include "desktop/window_gtk.h"
+#include "game/game.h"
+#include "game/recording.h"
+#include "game/state_hash.h"
+#include "game/world.h"
+#include "input/script.h"
+#include "platform/display.h"
+#include "platform/playback.h"
+#include "platform/system.h"
+
+#ifndef TORVALUNE_VERSION
+#define TORVALUNE_VERSION "unknown"
+#endif
+
+namespace {
+
+// In the working directory, beside high_score.txt.
+constexpr char kDir[] = "recordings";
+constexpr char kBestName[] = "best.tvr";
+constexpr char kGamePrefix[] = "game-";
+constexpr char kSuffix[] = ".tvr";
+constexpr int kKeptGames = 20;
+constexpr char kProgram[] = "torvalune " TORVALUNE_VERSION;
+
+int64_t g_ticks = 0;  // ticks of the run so far
+bool g_bRecording = false;
+
+// Watching: the recording and where it stands.
+bool g_bWatching = false;
+RecordingInfo g_watchInfo;
+std::vector<ScriptStep> g_watchSteps;
+int64_t g_watchEnd = 0;
+
+// For the tests: TORVALUNE_LOG_GAMES logs every game's end,
+// TORVALUNE_LOG_PICTURES=T1,T2,... the shown picture's hash after those ticks.
+bool g_bLogGames = false;
+constexpr int kMaxLoggedTicks = 64;
+int64_t g_loggedTicks[kMaxLoggedTicks];
+int g_loggedTickCount = 0;
+
+void Log(const char* format, auto... values) {
+    char line[512];
+    std::snprintf(line, sizeof line, format, values...);
+    DebugOutput(line);
+}
+
+void ReadLogRequests() {
+    g_bLogGames = std::getenv("TORVALUNE_LOG_GAMES") != nullptr;
+    const char* list = std::getenv("TORVALUNE_LOG_PICTURES");
+    for (const char* p = list; p && *p && g_loggedTickCount < kMaxLoggedTicks;) {
+        char* end = nullptr;
+        const long long t = std::strtoll(p, &end, 10);
+        if (end == p) break;
+        g_loggedTicks[g_loggedTickCount++] = t;
+        p = *end == ',' ? end + 1 : end;
+    }
+}
+
+void Tick() {
+    GameTick();
+    ++g_ticks;
+    for (int i = 0; i < g_loggedTickCount; ++i)
+        if (g_loggedTicks[i] == g_ticks)
+            Log("torvalune: tick %lld: picture %08x", static_cast<long long>(g_ticks),
+                PresentedPictureHash());
+}
+
+// --- Saving ----------------------------------------------------------------
+
+bool WriteAll(void* context, const char* data, size_t size) {
+    const int fd = *static_cast<int*>(context);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool RenameInto(int dirFd, const char* from, const char* to, bool replace) {
+    if (replace) return ::renameat(dirFd, from, dirFd, to) == 0;
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link never replaces either.
+    if (::linkat(dirFd, from, dirFd, to, 0) != 0) return false;
+    ::unlinkat(dirFd, from, 0);
+    return true;
+}
+
+// Writes the game to name in the directory through a temporary file of
+// its own there, synced and then renamed over name (or, without replace,
+// only to a name not yet taken: EEXIST). 0 or the errno of the failure.
+int SaveGameFile(int dirFd, const char* name, bool replace, const RecordedGame& game,
+                 const char* date) {
+    char temp[64];
+    int fd = -1;
+    for (int i = 0; i < 100 && fd < 0; ++i) {
+        std::snprintf(temp, sizeof temp, ".torvalune-%d-%d.tmp", static_cast<int>(::getpid()), i);
+        fd = ::openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    bool ok = WriteRecording(game, date, kProgram, WriteAll, &fd) && ::fsync(fd) == 0;
+    int error = ok ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !RenameInto(dirFd, temp, name, replace)) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlinkat(dirFd, temp, 0);
+        return error;
+    }
+    ::fsync(dirFd);
+    return 0;
+}
+
+bool IsGameName(const char* name) {
+    const size_t n = std::strlen(name);
+    return n > sizeof kGamePrefix + sizeof kSuffix - 2 &&
+           std::strncmp(name, kGamePrefix, sizeof kGamePrefix - 1) == 0 &&
+           std::strcmp(name + n - (sizeof kSuffix - 1), kSuffix) == 0;
+}
+
+// Deletes the oldest kept games (their names sort by time) until
+// kKeptGames are left. Reads the directory with a fixed buffer.
+void PruneGames(int dirFd) {
+    for (;;) {
+        int count = 0;
+        char oldest[256] = "";
+        alignas(8) char buffer[8192];
+        ::lseek(dirFd, 0, SEEK_SET);
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+                at += e->d_reclen;
+                if ((e->d_type != DT_REG && e->d_type != DT_UNKNOWN) || !IsGameName(e->d_name))
+                    continue;
+                if (std::strlen(e->d_name) >= sizeof oldest) continue;
+                ++count;
+                if (!oldest[0] || std::strcmp(e->d_name, oldest) < 0) std::strcpy(oldest, e->d_name);
+            }
+        }
+        if (count <= kKeptGames || ::unlinkat(dirFd, oldest, 0) != 0) return;
+    }
+}
+
+void ReportSaveFailure(const char* dir, const char* name, int error) {
+    Log("torvalune: %s/%s: cannot write the recording: %s", dir, name, std::strerror(error));
+}
+
+// recordings/game-YYYYMMDD-HHMMSS.tvr (UTC), the oldest pruned, and
+// best.tvr when the game raised the high score.
+void KeepInRecordings(const RecordedGame& game, const char* date, const std::tm& utc) {
+    if (::mkdir(kDir, 0700) != 0 && errno != EEXIST) {
+        ReportSaveFailure(".", kDir, errno);
+        return;
+    }
+    const int dirFd = ::open(kDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        ReportSaveFailure(".", kDir, errno);
+        return;
+    }
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    char name[64];
+    int error = EEXIST;
+    for (int i = 1; i < 100 && error == EEXIST; ++i) {
+        if (i == 1)
+            std::snprintf(name, sizeof name, "%s%s%s", kGamePrefix, stamp, kSuffix);
+        else
+            std::snprintf(name, sizeof name, "%s%s-%d%s", kGamePrefix, stamp, i, kSuffix);
+        error = SaveGameFile(dirFd, name, false, game, date);
+    }
+    if (error) ReportSaveFailure(kDir, name, error);
+    PruneGames(dirFd);
+    if (game.newHighScore)
+        if (const int e = SaveGameFile(dirFd, kBestName, true, game, date))
+            ReportSaveFailure(kDir, kBestName, e);
+    ::close(dirFd);
+}
+
+// --record FILE: replaced by every game of the run.
+void KeepAtChosenPath(const RecordedGame& game, const char* date) {
+    const char* path = g_options.recordPath;
+    char dir[4096];
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (!slash) {
+        std::strcpy(dir, ".");
+    } else if (slash == path) {
+        std::strcpy(dir, "/");
+    } else {
+        const size_t n = static_cast<size_t>(slash - path);
+        if (n >= sizeof dir) return ReportSaveFailure(".", path, ENAMETOOLONG);
+        std::memcpy(dir, path, n);
+        dir[n] = '\0';
+    }
+    if (!*name) return ReportSaveFailure(dir, name, EISDIR);
+    const int dirFd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return ReportSaveFailure(dir, name, errno);
+    if (const int e = SaveGameFile(dirFd, name, true, game, date)) ReportSaveFailure(dir, name, e);
+    ::close(dirFd);
+}
+
+void KeepGame(const RecordedGame& game) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (!g_options.noRecord) KeepInRecordings(game, date, utc);
+    if (g_options.recordPath) KeepAtChosenPath(game, date);
+    if (g_bLogGames)
+        Log("torvalune: game ended at tick %lld: score %d, hash %08x",
+            static_cast<long long>(game.ticks), game.score, game.hash);
+}
+
+// --- Watching --------------------------------------------------------------
+
+void FinishWatching() {
+    char why[80];
+    if (!RecordingMatches(g_watchInfo, g_ticks, g_game.score, WorldHash(), why, sizeof why))
+        Log("torvalune: %s: the recording diverges at tick %lld: %s", g_options.watchPath,
+            static_cast<long long>(g_ticks), why);
+    if (g_bLogGames)
+        Log("torvalune: the recording ends at tick %lld", static_cast<long long>(g_ticks));
+}
+
+}  // namespace
+
+bool LoadWatchedRecording(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in) {
+        std::fprintf(stderr, "torvalune: %s: cannot read: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    std::string error;
+    if (!ParseRecording(text.str(), g_watchInfo, g_watchSteps, error)) {
+        std::fprintf(stderr, "torvalune: %s: %s\n", path, error.c_str());
+        return false;
+    }
+    g_bWatching = true;
+    g_watchEnd = ScriptLength(g_watchSteps);
+    return true;
+}
+
+uint32_t RunSeed() {
+    return g_bWatching ? g_watchInfo.seed : static_cast<uint32_t>(std::time(nullptr));
+}
+
+void BeginRun(uint32_t seed) {
+    ReadLogRequests();
+    if (!g_bWatching) {
+        g_bRecording = !g_options.noRecord || g_options.recordPath;
+        if (g_bRecording) RecorderBegin(seed);
+        return;
+    }
+    UseRecordedHighScore(true, g_watchInfo.highScore);
+    SetInputScript(g_watchSteps);
+    g_bButtonsFromScript = true;
+    // The run's earlier games, unseen and unheard.
+    HoldPresent(true);
+    MuteAudio();
+    while (g_ticks < g_watchInfo.gameStart - 1 && g_ticks < g_watchEnd) Tick();
+    UnmuteAudio();
+    HoldPresent(false);
+    if (g_ticks == g_watchEnd) FinishWatching();
+}
+
+void RunTicks() {
+    if (g_bWatching) {
+        // At the end the last picture stays.
+        if (g_ticks == g_watchEnd) return;
+        for (int i = 0; i < g_options.speed && g_ticks < g_watchEnd; ++i) Tick();
+        if (g_ticks == g_watchEnd) FinishWatching();
+        return;
+    }
+    Tick();
+    if (!g_bRecording) return;
+    if (RecorderTick()) KeepGame(LastRecordedGame());
+    static bool s_bFullNoted = false;
+    if (RecorderFull() && !s_bFullNoted) {
+        s_bFullNoted = true;
+        Log("torvalune: the run is too long to record; later games are not kept");
+    }
+}
+
+void EndRun() {
+    if (g_bRecording && RecorderEndRun()) KeepGame(LastRecordedGame());
+}
