@@ -164,7 +164,8 @@ void PruneGames(int dirFd) {
                     continue;
                 if (std::strlen(e->d_name) >= sizeof oldest) continue;
                 ++count;
-                if (!oldest[0] || std::strcmp(e->d_name, oldest) < 0) std::strcpy(oldest, e->d_name);
+                if (!oldest[0] || std::strcmp(e->d_name, oldest) < 0)
+                    std::strcpy(oldest, e->d_name);
             }
         }
         if (count <= kKeptGames || ::unlinkat(dirFd, oldest, 0) != 0) return;

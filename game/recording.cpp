@@ -57,9 +57,9 @@ struct FieldName {
     std::string_view name;
     bool footer;
 };
-constexpr FieldName kFields[FieldCount] = {{"seed", false},  {"high-score", false},
+constexpr FieldName kFields[FieldCount] = {{"seed", false},       {"high-score", false},
                                            {"game-start", false}, {"score", true},
-                                           {"ticks", true},  {"hash", true}};
+                                           {"ticks", true},       {"hash", true}};
 
 // --- Recording -------------------------------------------------------------
 
@@ -108,7 +108,8 @@ struct Writer {
     void Line(const char* format, auto... values) {
         char line[160];
         const int n = std::snprintf(line, sizeof line, format, values...);
-        if (n > 0) Put(line, n < static_cast<int>(sizeof line) ? static_cast<size_t>(n) : sizeof line - 1);
+        if (n > 0)
+            Put(line, n < static_cast<int>(sizeof line) ? static_cast<size_t>(n) : sizeof line - 1);
     }
 };
 
@@ -143,8 +144,7 @@ bool ParseRecording(std::string_view text, RecordingInfo& info, std::vector<Scri
         if (lineNo == 1) {
             int64_t version = 0;
             if (!LooksLikeRecording(line) ||
-                !ParseInteger(Trim(line.substr(sizeof kRecordingMagic - 1)), 1, INT32_MAX,
-                              version))
+                !ParseInteger(Trim(line.substr(sizeof kRecordingMagic - 1)), 1, INT32_MAX, version))
                 return fail("not a recording (it begins \"# torvalune recording 1\")");
             if (version != kRecordingVersion)
                 return fail("recording version " + std::to_string(version) +
@@ -169,7 +169,8 @@ bool ParseRecording(std::string_view text, RecordingInfo& info, std::vector<Scri
         if (field < 0) continue;  // unknown lines are for people, or later versions
         const std::string name(key);
         if (seen[field]) return fail("a second \"" + name + "\" line");
-        if (!kFields[field].footer && buttonsSeen) return fail("\"" + name + "\" after the buttons");
+        if (!kFields[field].footer && buttonsSeen)
+            return fail("\"" + name + "\" after the buttons");
         seen[field] = true;
         footerSeen |= kFields[field].footer;
         int64_t v = 0;

@@ -844,7 +844,11 @@ class RecordingTest(DesktopTest):
         time.sleep(0.3)
         d.hold("Left", 0.3)
         d.release("space")
-        # The menu and another window stop the ticks; none may be recorded.
+        # Pause, the menu and another window stop the ticks; none may be
+        # recorded.
+        d.key("p")
+        self.assertFalse(game.ticking())
+        d.key("p")
         d.key("alt+f")
         self.assertFalse(game.ticking())
         d.key("Escape")

@@ -88,7 +88,8 @@ TEST_F(Recording, TheThirdGameOfARunReplaysFromTheRunsStart) {
     EXPECT_EQ(games[2].start, games[1].ticks + 1);
 
     std::string text;
-    ASSERT_TRUE(WriteRecording(games[2], "2026-12-18T22:06:26Z", "torvalune test", AppendTo, &text));
+    ASSERT_TRUE(
+        WriteRecording(games[2], "2026-12-18T22:06:26Z", "torvalune test", AppendTo, &text));
     EXPECT_EQ(text.rfind("# torvalune recording 1\n# seed: 4242\n# high-score: -1\n", 0), 0u)
         << text.substr(0, 200);
     RecordingInfo info;
@@ -210,7 +211,8 @@ TEST_F(Recording, TheReaderAgainstGoodAndBrokenFiles) {
     EXPECT_EQ(info.hash, 0x0a1b2c3du);
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[2].mask, Mask(Up) | Mask(Start));
-    EXPECT_EQ(steps[3].mask, Mask(Left) | Mask(Right) | Mask(ButtonA) | Mask(ButtonB) | Mask(ButtonC));
+    EXPECT_EQ(steps[3].mask,
+              Mask(Left) | Mask(Right) | Mask(ButtonA) | Mask(ButtonB) | Mask(ButtonC));
     // The lines the writer makes read back as the same steps.
     char line[kScriptLineMax];
     std::string written;
