@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include "desktop/keyboard_gtk.h"
+#include "input/button_script.h"
 #include "input/buttons.h"
-#include "input/script.h"
 #include "platform/input.h"
 
 namespace {
@@ -207,9 +207,14 @@ bool InitInput() {
     return OpenFirstAttached();
 }
 
+ScriptCursor* g_pWatchedScript = nullptr;
+
 void PollInput() {
-    if (g_bButtonsFromScript) {
-        PollScript();
+    if (g_pWatchedScript) {
+        ClearButtons();
+        const uint16_t mask = g_pWatchedScript->Take();
+        for (int b = 0; b < kButtonCount; ++b)
+            if (mask & (1u << b)) g_buttons[b] = 1;
         return;
     }
     ClearButtons();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ScriptCursor;
+
 // A stick axis from SDL's -32768..32767 onto the game's -1000..1000,
 // linear over the whole range (0 stays 0). Used by PollInput.
 int32_t ScaleAxis(int16_t raw);
@@ -11,3 +13,7 @@ int32_t ScaleAxis(int16_t raw);
 // Whether a pad is open now: the first attached one, taken at start-up or
 // when one is plugged in later. For tests.
 bool ControllerIsOpen();
+
+// Watching a recording: while set, PollInput takes each tick's buttons
+// from this script instead of the keyboard and the pad.
+extern ScriptCursor* g_pWatchedScript;

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "desktop/controller_sdl.h"
 #include "desktop/options.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
 #include "game/recording.h"
 #include "game/state_hash.h"
 #include "game/world.h"
-#include "input/script.h"
+#include "input/button_script.h"
 #include "platform/display.h"
 #include "platform/playback.h"
 #include "platform/system.h"
@@ -48,6 +49,7 @@ bool g_bRecording = false;
 bool g_bWatching = false;
 RecordingInfo g_watchInfo;
 std::vector<ScriptStep> g_watchSteps;
+ScriptCursor g_watchCursor;
 int64_t g_watchEnd = 0;
 
 // For the tests: TORVALUNE_LOG_GAMES logs every game's end,
@@ -286,8 +288,8 @@ void BeginRun(uint32_t seed) {
         return;
     }
     UseRecordedHighScore(true, g_watchInfo.highScore);
-    SetInputScript(g_watchSteps);
-    g_bButtonsFromScript = true;
+    g_watchCursor = ScriptCursor{g_watchSteps};
+    g_pWatchedScript = &g_watchCursor;
     // The run's earlier games, unseen and unheard.
     HoldPresent(true);
     MuteAudio();
