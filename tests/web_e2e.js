@@ -141,7 +141,8 @@ class Browser {
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), "torvalune-web-profile-"));
     const flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--disable-extensions",
-      "--disable-default-apps", "--mute-audio", `--user-data-dir=${this.profile}`,
+      "--disable-default-apps", "--disable-dev-shm-usage", "--mute-audio",
+      `--user-data-dir=${this.profile}`,
       "--remote-debugging-pipe", "--window-size=1600,1100", "about:blank"];
     // Chromium's sandbox refuses to run as root, and only there is it left out.
     if (process.getuid() === 0) flags.unshift("--no-sandbox");
@@ -248,6 +249,14 @@ class Page {
     await this.key(code, key, keyCode, "keyUp");
   }
 
+  // A real click in the middle of an element.
+  async click(id) {
+    const [x, y] = await this.evaluate(`(() => { const r = document.getElementById("${id}")` +
+      ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+    for (const type of ["mousePressed", "mouseReleased"])
+      await this.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+  }
+
   async frame(tick) {
     const b64 = await this.evaluate(`torvalune.frameRgb(${tick})`);
     assert.ok(b64, `the page kept no frame for tick ${tick}`);
@@ -305,6 +314,8 @@ test("scripted play matches the replay tool, paced", async (ctx) => {
   await page.open(`${ctx.base}/index.html?seed=${seed}&script=/scripts/play.txt` +
     `&frames=${frameAt.join(",")}&stop=${ticks}`);
   assert.equal(await page.evaluate("torvalune.tick"), 0, "a scripted run waits for a key");
+  assert.equal(await page.evaluate("torvalune.audio.context.state"), "suspended",
+    "no sound before the first key");
   await page.press("Enter", "Enter", 13);
   const started = Date.now();
   await page.waitFor(`torvalune.tick >= ${ticks}`, "the script's end");
@@ -383,7 +394,8 @@ test("the high score survives a reload", async (ctx) => {
 });
 
 // Without a script the buttons are the keyboard's and the pad's; in the
-// background the game stops and falls silent, and goes on in front again.
+// background the game stops and falls silent, and goes on in front again;
+// the full-screen button.
 test("keys, a pad and the page in the background", async (ctx) => {
   const page = await ctx.browser.newPage();
   // A stand-in for the Gamepad API: one standard pad whose Start button
@@ -416,6 +428,13 @@ test("keys, a pad and the page in the background", async (ctx) => {
   await page.evaluate("window.dispatchEvent(new Event('focus'))");
   await page.waitFor(`torvalune.tick > ${stopped + 5}`, "ticks again in front");
   assert.equal(await page.evaluate("torvalune.audio.master.gain.value"), 1);
+
+  // The screen-mode command is the page's full screen, and back.
+  await page.click("fullscreen");
+  await page.waitFor("document.fullscreenElement && document.fullscreenElement.id === 'game'",
+    "full screen");
+  await page.click("fullscreen");
+  await page.waitFor("!document.fullscreenElement", "the page again");
   await page.send("Page.close");
 });
 
