@@ -3,7 +3,9 @@
 // the mixer's music stream (Mix_HookMusic). FluidSynth is driven directly
 // rather than through Mix_Music because SDL_mixer's MIDI decoder cannot
 // rewind, and a new request for the tune must start it from the top.
-// Every file is read when its slot is defined; play requests touch no file.
+// Every file is read when its slot is defined, by the game itself (regular
+// files of a bounded size only), and SDL and FluidSynth are handed the bytes;
+// play requests touch no file.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
@@ -14,9 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
+#include "audio/midi_song.h"
 #include "audio/sound.h"
 #include "desktop/playback_sdlmixer.h"
+#include "game/file_read.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 
@@ -31,6 +36,14 @@ constexpr size_t kPathMax = 4096;
 // The synth's level: the tune peaks near -9 dBFS with the louder GM
 // soundfonts (FluidR3), leaving room for the effects over it.
 constexpr double kTuneGain = 0.2;
+// The largest sound files read: far beyond the game's own, small enough that
+// a decoded wave (up to 22 times its file at 8-bit 8 kHz mono) stays in
+// memory's reach, and that FluidSynth reads a tune again at the loop point
+// well within one mixer buffer.
+constexpr uint64_t kMaxWaveBytes = 4u << 20;
+constexpr uint64_t kMaxMidiBytes = 256u << 10;
+// Blocks of the synth's 64 frames that the load's trial plays of a tune.
+constexpr int kTrialBlocks = 2;
 
 // The start-up and load steps' messages, each at its nearest SDL step.
 constexpr char kSubsystemFailed[] = "COMの初期化に失敗";
@@ -81,6 +94,8 @@ int g_loadFailureCount = 0;
 // the middle of a rendered buffer.
 fluid_settings_t* g_settings = nullptr;
 fluid_synth_t* g_synth = nullptr;
+// A synth without a soundfont, on which each tune is tried at load.
+fluid_synth_t* g_trialSynth = nullptr;
 SDL_SpinLock g_tuneLock = 0;
 fluid_player_t* g_currentTune = nullptr;  // the one tune stream, or none
 bool g_tuneRendering = false;
@@ -198,14 +213,19 @@ void StartSynth() {
         delete_fluid_synth(g_synth);
         g_synth = nullptr;
     }
-    if (g_synth) Mix_HookMusic(RenderTune, nullptr);
+    if (g_synth) {
+        g_trialSynth = new_fluid_synth(g_settings);
+        Mix_HookMusic(RenderTune, nullptr);
+    }
 }
 
 void StopSynth() {
     Mix_HookMusic(nullptr, nullptr);  // the audio thread no longer renders
     if (g_synth) delete_fluid_synth(g_synth);
+    if (g_trialSynth) delete_fluid_synth(g_trialSynth);
     if (g_settings) delete_fluid_settings(g_settings);
     g_synth = nullptr;
+    g_trialSynth = nullptr;
     g_settings = nullptr;
     g_currentTune = nullptr;
     g_tuneRendering = false;
@@ -219,17 +239,37 @@ void StopTuneLocked() {
 
 Loaded* LoadedOf(const SoundSlot& sound) { return static_cast<Loaded*>(sound.segment); }
 
+// Reads a sound file whole; a failure is told as the slot's load failure.
+uint8_t* ReadSoundFile(int32_t slot, const char* path, uint64_t maxSize, size_t* size) {
+    uint8_t* bytes = nullptr;
+    const FileRead r = ReadWholeFile(path, maxSize, &bytes);
+    if (r.error != FileError::None) {
+        char reason[128];
+        FailLoad(kLoadFailed, slot, path, FileErrorReason(r, reason, sizeof reason));
+        return nullptr;
+    }
+    *size = r.size;
+    return bytes;
+}
+
 bool LoadWave(int32_t slot, const char* path, Loaded& l) {
-    // The stream stays ours: SDL_mixer 2.6 does not close it on every
-    // failure it has, so a short or unknown file would leak it.
-    errno = 0;
-    SDL_RWops* src = SDL_RWFromFile(path, "rb");
-    if (!src) {
-        FailLoad(kLoadFailed, slot, path, std::strerror(errno ? errno : EIO));
+    size_t size = 0;
+    uint8_t* bytes = ReadSoundFile(slot, path, kMaxWaveBytes, &size);
+    if (!bytes) return false;
+    // Wave files only: SDL_mixer would take a MIDI file too and render the
+    // whole song into memory, hours of it for a long enough song, with a
+    // soundfont loaded anew for each.
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        std::free(bytes);
+        FailLoad(kLoadFailed, slot, path, GameText("not a wave file"));
         return false;
     }
-    l.chunk = Mix_LoadWAV_RW(src, 0);
-    SDL_RWclose(src);
+    // The stream stays ours: SDL_mixer 2.6 does not close it on every
+    // failure it has, so a short or unknown file would leak it.
+    SDL_RWops* src = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+    l.chunk = src ? Mix_LoadWAV_RW(src, 0) : nullptr;
+    if (src) SDL_RWclose(src);
+    std::free(bytes);  // the chunk holds the decoded sound
     if (!l.chunk) {
         FailLoad(kLoadFailed, slot, path, Mix_GetError());
         return false;
@@ -242,21 +282,48 @@ bool LoadWave(int32_t slot, const char* path, Loaded& l) {
     return true;
 }
 
+int IgnoreEvent(void*, fluid_midi_event_t*) { return FLUID_OK; }
+
+// FluidSynth's own verdict on a tune: a player on the trial synth, whose
+// events go nowhere, plays it for a moment. A tune it can play is then
+// playing and has a length; one it cannot read has ended, and one of no
+// length would spin its loop for ever.
+bool FluidPlaysSong(const void* image, size_t size) {
+    if (!g_trialSynth) return true;
+    fluid_player_t* trial = new_fluid_player(g_trialSynth);
+    if (!trial) return true;
+    bool plays = false;
+    if (fluid_player_set_playback_callback(trial, IgnoreEvent, nullptr) == FLUID_OK &&
+        fluid_player_add_mem(trial, image, size) == FLUID_OK &&
+        fluid_player_set_loop(trial, 1) == FLUID_OK && fluid_player_play(trial) == FLUID_OK) {
+        float block[2 * 64];
+        for (int i = 0; i < kTrialBlocks; ++i)
+            fluid_synth_write_float(g_trialSynth, 64, block, 0, 2, block, 1, 2);
+        plays = fluid_player_get_status(trial) == FLUID_PLAYER_PLAYING &&
+                fluid_player_get_total_ticks(trial) > 0;
+    }
+    fluid_player_stop(trial);
+    delete_fluid_player(trial);
+    return plays;
+}
+
 bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
     size_t size = 0;
-    errno = 0;
-    l.midiImage = SDL_LoadFile(path, &size);
-    if (!l.midiImage) {
-        FailLoad(kLoadFailed, slot, path, std::strerror(errno ? errno : EIO));
-        return false;
-    }
-    if (size < 14 || std::memcmp(l.midiImage, "MThd", 4) != 0) {
-        FailLoad(kMidiFailed, slot, path, GameText("not a standard MIDI file"));
+    uint8_t* image = ReadSoundFile(slot, path, kMaxMidiBytes, &size);
+    if (!image) return false;
+    l.midiImage = image;
+    const MidiSong verdict = CheckMidiSong(std::span<const uint8_t>(image, size));
+    if (verdict != MidiSong::Playable) {
+        FailLoad(kMidiFailed, slot, path, MidiSongText(verdict));
         return false;
     }
     if (!g_synth) return false;  // said once at start-up
+    if (!FluidPlaysSong(image, size)) {
+        FailLoad(kMidiFailed, slot, path, GameText("FluidSynth cannot play it as a song"));
+        return false;
+    }
     l.player = new_fluid_player(g_synth);
-    if (!l.player || fluid_player_add_mem(l.player, l.midiImage, size) != FLUID_OK) {
+    if (!l.player || fluid_player_add_mem(l.player, image, size) != FLUID_OK) {
         FailLoad(kSynthFailed, slot, path, GameText("FluidSynth cannot play this MIDI file"));
         if (l.player) delete_fluid_player(l.player);
         l.player = nullptr;
@@ -420,7 +487,7 @@ void SoundSlotUnload(int32_t, SoundSlot& sound) {
         SDL_AtomicUnlock(&g_tuneLock);
         delete_fluid_player(l->player);
     }
-    SDL_free(l->midiImage);
+    std::free(l->midiImage);
     *l = Loaded{};
     sound.segment = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -297,30 +298,57 @@ TEST_F(AudioOut, TheTuneLoopsSeamlesslyPastItsEnd) {
     EXPECT_GT(o.Likeness(end, Frame(start), Frames(2.0)), 0.9);
 }
 
+// Broken files and special files in a sound file's place: each is refused
+// at load with its slot's one box and a line naming it, nothing blocks, and
+// only its slot is silent.
 TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
+    constexpr char kLoadBox[] = "Error: セグメント作成（ファイルをロード）に失敗";
+    constexpr char kMidiBox[] =
+        "Error: スタンダードMIDIファイルの場合は、パラメータを設定するに失敗";
+    const auto write = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
     struct Case {
+        const char* what;
         const char* file;
         int32_t slot;
         const char* box;
         const char* reason;
+        std::function<void(const fs::path&)> plant;  // none: the file is missing
     };
     const Case cases[] = {
-        {"open13.wav", SndVanish, "Error: セグメント作成（ファイルをロード）に失敗",
-         "No such file or directory"},
-        {"gameover.mid", SndGameOverTune,
-         "Error: スタンダードMIDIファイルの場合は、パラメータを設定するに失敗",
-         "not a standard MIDI file"},
+        {"missing", "open13.wav", SndVanish, kLoadBox, "No such file or directory", nullptr},
+        {"a wave file as a tune", "gameover.mid", SndGameOverTune, kMidiBox,
+         "not a standard MIDI file that can be read",
+         [](const fs::path& p) { fs::copy_file(p.parent_path() / "puu03.wav", p); }},
+        {"a tune of only its track's end", "torvalune.mid", SndMainTune, kMidiBox,
+         "a MIDI file without a note",
+         [&](const fs::path& p) {
+             write(p, std::string("MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\4\0\377\57\0", 26));
+         }},
+        {"a directory", "gameover.mid", SndGameOverTune, kLoadBox, "not a regular file",
+         [](const fs::path& p) { fs::create_directory(p); }},
+        {"a FIFO", "open13.wav", SndVanish, kLoadBox, "not a regular file",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to /dev/zero", "open13.wav", SndVanish, kLoadBox, "not a regular file",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a wave of 300 MB", "open13.wav", SndVanish, kLoadBox, "larger than 4194304 bytes",
+         [&](const fs::path& p) {
+             write(p, std::string("RIFF\xff\xff\xff\x7fWAVE", 12));
+             fs::resize_file(p, 300u << 20);
+         }},
+        {"a MIDI file as a wave", "open13.wav", SndVanish, kLoadBox, "not a wave file",
+         [](const fs::path& p) { fs::copy_file(p.parent_path() / "gameover.mid", p); }},
     };
     const fs::path dir = fs::temp_directory_path() / ("torvalune_data_" + std::to_string(getpid()));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.what);
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         for (const auto& e : fs::directory_iterator(fs::path(TORVALUNE_SOURCE_DIR) / "data"))
             if (e.path().filename() != c.file)
                 fs::copy_file(e.path(), dir / "data" / e.path().filename());
-        if (std::string(c.file).ends_with(".mid"))  // not a MIDI file at all
-            fs::copy_file(dir / "data" / "puu03.wav", dir / "data" / c.file);
+        if (c.plant) c.plant(dir / "data" / c.file);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         g_boxes.clear();
         g_failures.clear();
@@ -333,13 +361,14 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
                   std::vector<std::string>{"cannot load a sound file: " + path + ": " + c.reason});
         ASSERT_NE(SoundAt(c.slot), nullptr);  // defined, but silent
         const int32_t slot = c.slot;
+        const int32_t tune = slot == SndMainTune ? SndGameOverTune : SndMainTune;
         const size_t broken = At(0.1, [slot] { PlaySound(slot); });
         const size_t other = At(0.6, [] { PlaySound(SndScoreItem); });
-        const size_t tune = At(1.1, [] { PlaySound(SndMainTune); });
+        const size_t music = At(1.1, [tune] { PlaySound(tune); });
         Output o = Run(1.6);
         EXPECT_EQ(o.Peak(Frame(broken), Frame(other)), 0);
-        EXPECT_GT(o.Peak(Frame(other), Frame(tune)), 3000);
-        EXPECT_GT(o.Peak(Frame(tune), o.frames()), 3000);
+        EXPECT_GT(o.Peak(Frame(other), Frame(music)), 3000);
+        EXPECT_GT(o.Peak(Frame(music), o.frames()), 3000);
     }
     chdir(TORVALUNE_SOURCE_DIR);
     fs::remove_all(dir);

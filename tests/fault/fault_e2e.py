@@ -65,21 +65,43 @@ class FaultGame(e2e.Game):
         """Sets C++ variables in the running game."""
         self.gdb(*[f"set var {a}" for a in assignments])
 
-    def sdl(self, *expressions):
-        """Integer results of calls into the game's SDL, made in its thread."""
-        cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid),
-               "-ex", "sharedlibrary libSDL2"]
-        for e in expressions:
-            cmd += ["-ex", f"print (long long)({e})"]
-        out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout
-        values = [int(v) for v in re.findall(r"^\$\d+ = (-?\d+)", out, re.M)]
-        if len(values) != len(expressions):
-            raise AssertionError(f"gdb could not call {expressions}: {out[-500:]}")
-        return values
-
     def call(self, *calls):
-        """Calls functions of the game in its own thread, between two events."""
-        self.gdb(*[f"call {c}" for c in calls])
+        """Calls functions of the game ("Name(arg, ...)", integer and pointer
+        arguments) in its own thread, at the start of a tick; their int results.
+
+        gdb's own `call` writes the whole register state back, the extended
+        state included, which some kernels refuse ("Couldn't write extended
+        state status"). So only general registers are set here: the game
+        thread is stopped on entering GameTick, where no argument or
+        caller-saved register is live, each call runs on the stack below and
+        returns to that same entry, and the stack pointer is put back."""
+        cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid)]
+        ex = []
+        if any(c.startswith("SDL_") for c in calls):
+            ex.append("sharedlibrary libSDL2")
+        ex += ["break *GameTick", "continue", "delete",
+               "set $tv_rsp = (long)$rsp", "set $tv_rip = (long)$pc"]
+        for c in calls:
+            m = re.fullmatch(r"\s*(\w+)\((.*)\)\s*", c)
+            if not m:
+                raise ValueError(f"not a call: {c}")
+            args = [a.strip() for a in m.group(2).split(",") if a.strip()]
+            ex += ["set $tv_sp = ($tv_rsp - 4096) & ~15",
+                   "set *(long*)($tv_sp - 8) = $tv_rip",
+                   "set $rsp = $tv_sp - 8"]
+            for reg, a in zip(("rdi", "rsi", "rdx", "rcx", "r8", "r9"), args):
+                ex.append(f"set ${reg} = (long)({a})")
+            ex += [f"set $pc = (long)&{m.group(1)}",
+                   "tbreak *$tv_rip if (long)$rsp == $tv_sp", "continue",
+                   "print (long long)(int)$eax"]
+        ex.append("set $rsp = $tv_rsp")
+        for e in ex:
+            cmd += ["-ex", e]
+        done = subprocess.run(cmd, capture_output=True, text=True, timeout=60)
+        values = [int(v) for v in re.findall(r"^\$\d+ = (-?\d+)", done.stdout, re.M)]
+        if len(values) != len(calls) or "No symbol" in done.stderr:
+            raise AssertionError(f"gdb could not call {calls}: {done.stdout[-500:]} {done.stderr[-500:]}")
+        return values
 
 
 class FaultTest(unittest.TestCase):
@@ -171,24 +193,26 @@ class SoundFileTest(FaultTest):
 
 class ControllerTest(FaultTest):
     PAD = "'(anonymous namespace)::g_pJoystick'"
+    OPEN = PAD + " != 0"
 
     def test_a_pad_pulled_out_mid_game_is_let_go_and_the_keyboard_plays_on(self):
         game = self.start(self.workdir())
         self.to_play(game)
         # No enemy, so no stun can stop the walk: the round set up again
         # with room for none.
-        game.gdb("call SetupRound()", "set var g_game.enemyCap = 0")
-        self.assertEqual(game.read("ControllerIsOpen()"), 0, "no pad at start")
+        game.call("SetupRound()")
+        game.write("g_game.enemyCap = 0")
+        self.assertEqual(game.read(self.OPEN), 0, "no pad at start")
         # A pad plugged in during play: SDL's virtual one, made in the game.
-        index = game.sdl("SDL_JoystickAttachVirtual(8, 2, 12, 1)")[0]  # an arcade pad
+        index = game.call("SDL_JoystickAttachVirtual(8, 2, 12, 1)")[0]  # an arcade pad
         self.assertGreaterEqual(index, 0)
-        e2e.wait_for(lambda: game.read("ControllerIsOpen()") == 1, step=0.5, what="the pad taken")
+        e2e.wait_for(lambda: game.read(self.OPEN) == 1, step=0.5, what="the pad taken")
         x = game.read("g_player.x")
-        game.sdl(f"SDL_JoystickSetVirtualAxis({self.PAD}, 0, 32767)")
+        game.call(f"SDL_JoystickSetVirtualAxis({self.PAD}, 0, 32767)")
         e2e.wait_for(lambda: game.read("g_player.x") > x, step=0.5, what="the stick moving the player")
         # Pulled out with the stick still held over.
-        game.sdl(f"SDL_JoystickDetachVirtual({index})")
-        e2e.wait_for(lambda: game.read("ControllerIsOpen()") == 0, step=0.5, what="the pad let go")
+        game.call(f"SDL_JoystickDetachVirtual({index})")
+        e2e.wait_for(lambda: game.read(self.OPEN) == 0, step=0.5, what="the pad let go")
         x = game.read("g_player.x")
         time.sleep(0.5)
         self.assertEqual(game.read("g_player.x"), x, "the pulled pad still moves the player")
