@@ -122,7 +122,7 @@ MidiSong CheckMidiSong(std::span<const uint8_t> file) {
 
 const char* MidiSongText(MidiSong verdict) {
     switch (verdict) {
-        case MidiSong::Playable: return GameText("a song");
+        case MidiSong::Playable: return "a song";
         case MidiSong::Unparsable: return GameText("not a standard MIDI file that can be read");
         case MidiSong::NoNotes: return GameText("a MIDI file without a note");
         case MidiSong::NoLength: return GameText("a MIDI file of no length");

@@ -1,7 +1,7 @@
 // The sound files as the desktop audio reads them (SDL2_mixer on SDL's
 // silent driver, FluidSynth): any bytes as a slot's wave file and as its
 // MIDI file. Loading, playing, stopping and unloading must not crash or
-// leak, and each slot that fails says so in one message box. A tune the load
+// leak, and each slot that fails says why on one line. A tune the load
 // accepts is then played by FluidSynth as the game loops it, from the top
 // and again across its end, for a bounded number of samples: a tune that
 // could spin the synthesiser's loop hangs the run, which the fuzzer's time
@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFileOrDie("data/fuzz.mid", bytes);
     ClearSystemRecords();
     DefineSound("data/fuzz.wav", 1, 0, 0);
-    const size_t before = MessageBoxTexts().size();
+    const size_t before = FailureReports().size();
     DefineSound("data/fuzz.mid", 9, 1, 1);
-    const bool accepted = MessageBoxTexts().size() == before;
+    const bool accepted = FailureReports().size() == before;
     DefineSound("data/fuzz.mid", 12, 1, 0);
-    FUZZ_CHECK(MessageBoxTexts().size() <= 3);
+    FUZZ_CHECK(FailureReports().size() <= 3);
     // Our own reading of the file agrees with the load: nothing it refuses
     // reaches FluidSynth.
     if (accepted) FUZZ_CHECK(CheckMidiSong(bytes) == MidiSong::Playable);
