@@ -918,14 +918,17 @@ class RecordingTest(DesktopTest):
         self.assertEqual(game.exit_code(), 0)
 
         with open(self.RECORDING) as f:
-            edited = f.read().replace("# hash: 3c2bc42c", "# hash: 3c2bc42d")
+            text = f.read()
+        hash_ = re.search(r"# hash: (\w{8})\n$", text).group(1)
+        other = "0badf00e" if hash_ == "0badf00d" else "0badf00d"
+        edited = text.replace("# hash: " + hash_, "# hash: " + other)
         path = os.path.join(self.workdir, "edited.tvr")
         with open(path, "w") as f:
             f.write(edited)
         game = self.start(args=["--watch", path, "--speed", "8"])
         game.window()
         game.logged(r"edited\.tvr: the recording diverges at tick 5958: "
-                    r"the hash differs \(recorded 3c2bc42d\)", 60)
+                    rf"the hash differs \(recorded {other}\)", 60)
         self.display.key("Escape")
         self.assertEqual(game.exit_code(), 0)
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -240,7 +241,13 @@ TEST_F(Replay, VerifyReplaysARecordingFromItsHeader) {
         EXPECT_NE(at, std::string::npos) << from;
         return text.replace(at, from.size(), to);
     };
-    const std::string verified = "score 80, ticks 5958, hash 3c2bc42c: ";
+    // Its footer, written again whenever a rule of the game changes.
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(
+        recording, end, std::regex("# score: (\\d+)\n# ticks: 5958\n# hash: (\\w{8})\n$")));
+    const std::string score = end[1], hash = end[2];
+    const std::string other = hash == "0badf00d" ? "0badf00e" : "0badf00d";
+    const std::string verified = "score " + score + ", ticks 5958, hash " + hash + ": ";
     struct Case {
         const char* name;
         std::string text;
@@ -249,12 +256,12 @@ TEST_F(Replay, VerifyReplaysARecordingFromItsHeader) {
     };
     const Case cases[] = {
         {"as made", recording, 0, verified + "verified\n"},
-        {"another hash", edited("# hash: 3c2bc42c", "# hash: 3c2bc42d"), 1,
-         verified + "the hash differs (recorded 3c2bc42d)\n"},
-        {"another score", edited("# score: 80", "# score: 90"), 1,
-         verified + "the score differs (recorded 90)\n"},
+        {"another hash", edited("# hash: " + hash, "# hash: " + other), 1,
+         verified + "the hash differs (recorded " + other + ")\n"},
+        {"another score", edited("# score: " + score, "# score: 1" + score), 1,
+         verified + "the score differs (recorded 1" + score + ")\n"},
         {"a tick fewer", edited("\n1497\n", "\n1496\n"), 1,
-         "score 80, ticks 5957, hash 3c2bc42c: the ticks differ (recorded 5958)\n"},
+         "score " + score + ", ticks 5957, hash " + hash + ": the ticks differ (recorded 5958)\n"},
         {"another seed", edited("# seed: 20261218", "# seed: 20261219"), 1, ""},
         {"another high score at the start", edited("# high-score: 0", "# high-score: 100"), 1, ""},
         {"another starting round", edited("25 Up", "15 Up"), 1, ""},
@@ -282,7 +289,7 @@ TEST_F(Replay, VerifyReplaysARecordingFromItsHeader) {
     ASSERT_EQ(
         Exec("--seed 20261218 --input " + Path("plain.txt") + " --hashes " + Path("h2")).status, 0);
     EXPECT_EQ(ReadFile(Path("h1")), ReadFile(Path("h2")));
-    EXPECT_NE(ReadFile(Path("h1")).find("\n5958 3c2bc42c\n"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("h1")).find("\n5958 " + hash + "\n"), std::string::npos);
     WriteFile("r.tvr", edited("# high-score: 0", "# high-score: 500"));
     ASSERT_EQ(Exec("--input " + Path("r.tvr") + " --workdir " + dir_.string() + " --dump " +
                    Path("d") + " --dump-at 1 --ticks 1")
