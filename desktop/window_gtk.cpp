@@ -222,8 +222,15 @@ gboolean OnMenuBarMotion(GtkWidget* bar, GdkEventMotion* e, gpointer) {
     return FALSE;
 }
 
-gboolean OnMenuBarEnter(GtkWidget* bar, GdkEventCrossing* e, gpointer) {
+gboolean OnMenuBarCrossing(GtkWidget* bar, GdkEventCrossing* e, gpointer) {
     MenuBarPointer(bar, e->x, e->y);
+    return FALSE;
+}
+
+// A pointer that jumps from the menu bar onto the picture may bring no
+// motion event there; entering the picture counts as a move.
+gboolean OnPictureEnter(GtkWidget*, GdkEventCrossing* e, gpointer) {
+    AutoHideMenu(PictureRowAt(e->y));
     return FALSE;
 }
 
@@ -327,7 +334,7 @@ bool CreateMainWindow(const char* title) {
     gtk_widget_set_size_request(g_picture, kScreenW, kScreenH);
     gtk_widget_set_hexpand(g_picture, TRUE);
     gtk_widget_set_vexpand(g_picture, TRUE);
-    gtk_widget_add_events(g_picture, GDK_POINTER_MOTION_MASK);
+    gtk_widget_add_events(g_picture, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
 
     gtk_box_pack_start(GTK_BOX(g_layout), g_menuBar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(g_layout), g_picture, TRUE, TRUE, 0);
@@ -343,9 +350,14 @@ bool CreateMainWindow(const char* title) {
     g_signal_connect(g_hWnd, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
     g_signal_connect(g_picture, "draw", G_CALLBACK(DrawPicture), nullptr);
     g_signal_connect(g_picture, "motion-notify-event", G_CALLBACK(OnPictureMotion), nullptr);
-    gtk_widget_add_events(g_menuBar, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(g_picture, "enter-notify-event", G_CALLBACK(OnPictureEnter), nullptr);
+    // Entering and leaving the bar: the crossing's place is where the
+    // pointer is now, on the bar or off it.
+    gtk_widget_add_events(g_menuBar,
+                          GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(g_menuBar, "motion-notify-event", G_CALLBACK(OnMenuBarMotion), nullptr);
-    g_signal_connect(g_menuBar, "enter-notify-event", G_CALLBACK(OnMenuBarEnter), nullptr);
+    g_signal_connect(g_menuBar, "enter-notify-event", G_CALLBACK(OnMenuBarCrossing), nullptr);
+    g_signal_connect(g_menuBar, "leave-notify-event", G_CALLBACK(OnMenuBarCrossing), nullptr);
     g_signal_connect(g_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition), nullptr);
 
     // The picture area at the window's scale; it can be resized down to 1 x.

@@ -15,8 +15,8 @@ endif()
 # One ctest per group, each with its own X server, so they run side by side.
 if(TARGET torvalune AND TARGET torvalune-replay)
   foreach(group WindowTest PlayTest KeyboardTest PauseTest AboutBoxTest EnglishTest
-                FullScreenTest F11Test ZoomTest OptionsTest SettingsTest ActivationTest ExitTest
-                RecordingTest)
+                FullScreenTest MenuBarTest F11Test ZoomTest OptionsTest SettingsTest
+                ActivationTest ExitTest RecordingTest)
     add_test(NAME desktop_e2e_${group}
       COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/desktop_e2e.py
         --game $<TARGET_FILE:torvalune>

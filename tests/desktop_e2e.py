@@ -629,6 +629,27 @@ class FullScreenTest(DesktopTest):
         self.assertTrue(self.matches_title(picture, frames), "the window shows another picture")
 
 
+class MenuBarTest(DesktopTest):
+    def test_the_full_screen_menu_bar_goes_when_the_pointer_jumps_from_it_to_the_picture(self):
+        game, window = self.start_to_title()
+        d = self.display
+        menu = self.menu_height(window)
+        d.key("F11")
+        wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H), what="full screen")
+
+        def bar_shown():
+            shot = d.screenshot(os.path.join(self.workdir, "bar.png"))
+            return image_mean(shot, f"{SCREEN_W}x{menu}+0+32") > 0.5
+
+        # Picture rows: screen y = 32 + 2 * row. Each move is one jump.
+        for row in (250, 400, 479):
+            d.pointer(640, 40)
+            wait_for(bar_shown, what="the menu bar at the top")
+            d.pointer(640, 32 + 2 * row)
+            wait_for(lambda: not bar_shown(), timeout=3, what=f"the bar to go at row {row}")
+            self.assertFalse(d.cursor_visible())
+
+
 class F11Test(DesktopTest):
     def test_f11_switches_to_full_screen_and_back(self):
         game, window = self.start_to_title()
