@@ -39,3 +39,17 @@ inline int LoadStringEntry(int id, char* buffer, int size) {
 // The desktop's own texts beyond the table above, in English, marked for
 // translation (N_) and translated where they are shown (_).
 constexpr const char* kTextPaused = N_("PAUSED");
+// The Help menu's list of controls; %s is the settings file.
+constexpr const char* kTextControlsTitle = N_("Controls");
+constexpr const char* kTextControls =
+    N_("Arrow keys, stick or D-pad: walk; on the title, Up and Down choose the first round\n"
+       "Space or Z, pad button A: red shield; hold it to pick up a cell, let go elsewhere "
+       "to swap\n"
+       "X, pad button B: blue shield, and pick up\n"
+       "C, pad button X: yellow shield, and pick up\n"
+       "Enter, any of the pad's first nine buttons: start\n"
+       "P or Pause: pause and go on\n"
+       "F11, or Alt+S then F: window or full screen\n"
+       "Esc: quit\n\n"
+       "Z, X and C are the keys at those places, whatever the keyboard's layout. "
+       "The keys can be changed in %s.");

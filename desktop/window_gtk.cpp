@@ -119,6 +119,7 @@ void OnCommand(int id) {
 
 void OnCommandExit(GtkMenuItem*, gpointer) { OnCommand(kCommandExit); }
 void OnCommandAbout(GtkMenuItem*, gpointer) { OnCommand(kCommandAbout); }
+void OnCommandControls(GtkMenuItem*, gpointer) { ShowControlsBox(); }
 void OnCommandScreenMode(GtkMenuItem*, gpointer) { OnCommand(kCommandScreenMode); }
 // The open menu takes the keyboard, so the game would never see releases.
 void OnMenuShown(GtkWidget*, gpointer) { ClearKeyboard(); }
@@ -309,6 +310,7 @@ bool CreateMainWindow(const char* title) {
     }
     gtk_builder_add_callback_symbol(builder, "OnCommandExit", G_CALLBACK(OnCommandExit));
     gtk_builder_add_callback_symbol(builder, "OnCommandAbout", G_CALLBACK(OnCommandAbout));
+    gtk_builder_add_callback_symbol(builder, "OnCommandControls", G_CALLBACK(OnCommandControls));
     gtk_builder_add_callback_symbol(builder, "OnCommandScreenMode",
                                     G_CALLBACK(OnCommandScreenMode));
     gtk_builder_add_callback_symbol(builder, "OnMenuShown", G_CALLBACK(OnMenuShown));
@@ -369,7 +371,7 @@ bool CreateMainWindow(const char* title) {
 }
 
 bool ShellIsModal() {
-    if (AboutBoxIsOpen()) return true;
+    if (AboutBoxIsOpen() || ControlsBoxIsOpen()) return true;
     for (GtkWidget* m : g_subMenus)
         if (m && gtk_widget_get_mapped(m)) return true;
     return false;

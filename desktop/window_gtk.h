@@ -61,6 +61,13 @@ void DrawShellOverlay(cairo_t* cr, double x, double y, double scale);
 void ShowAboutBox();
 bool AboutBoxIsOpen();
 
+// --- Provided by controls_gtk.cpp -----------------------------------------
+
+// The Help menu's list of controls: a modal box over the main window, like
+// the about box.
+void ShowControlsBox();
+bool ControlsBoxIsOpen();
+
 // --- Provided by display_gtk.cpp ------------------------------------------
 
 // Where the picture sits in the drawing area: PlacePicture (video/present.h).

@@ -548,6 +548,18 @@ class AboutBoxTest(DesktopTest):
             self.assertIsNone(game.proc.poll(), f"{close} in the about box closed the game")
             wait_for(lambda: game.ticking(), what="ticks after the about box")
 
+    def test_the_help_menu_lists_the_controls_in_a_box_that_stops_the_game(self):
+        game, window = self.start_to_title()
+        d = self.display
+        d.key("alt+h")
+        d.key("c")
+        box = wait_for(lambda: d.windows("^Controls$", game.proc.pid), what="the controls")[0]
+        self.assertIn(hex(window), d.run("xprop", "-id", str(box), "WM_TRANSIENT_FOR"))
+        self.assertFalse(game.ticking(), "the game ran under the controls box")
+        d.key("Return")
+        wait_for(lambda: not d.windows("^Controls$", game.proc.pid), what="the box to close")
+        wait_for(lambda: game.ticking(), what="ticks after the controls box")
+
 
 class EnglishTest(DesktopTest):
     def test_outside_japanese_the_menu_keeps_its_mnemonics_and_the_about_box_is_english(self):
