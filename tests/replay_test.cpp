@@ -1,6 +1,7 @@
 // The replay tool is the contract the game is checked by: its command line,
 // its errors and its output formats.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,22 +186,51 @@ TEST_F(Replay, BadInputIsRefusedWithFileAndLine) {
     const char* badArgs[] = {
         "--input "
         "/nonexistent/script.txt",
-        "--seed -1",
-        "--seed 4294967296",
-        "--ticks 0",
-        "--ticks 12x",
-        "--dump x.jsonl",
-        "--dump-at 5",
-        "--dump d --dump-at 5-2",
-        "--dump d --dump-at 0",
-        "--frames /tmp",
-        "--bogus",
-        "--workdir /nonexistent/dir",
-        "--seed"};
+        "--seed -1", "--seed 4294967296", "--ticks 0", "--ticks 12x", "--dump x.jsonl",
+        "--dump-at 5", "--dump d --dump-at 5-2", "--dump d --dump-at 0", "--frames /tmp", "--bogus",
+        "--workdir /nonexistent/dir", "--seed",
+        // Numbers past 2^64 that would wrap to small ones.
+        "--ticks 18446744073709551621", "--seed 18446744073709551617",
+        "--dump d --dump-at 18446744073709551618", "--dump d --dump-at 1-18446744073709551618"};
     for (const char* args : badArgs) {
         const ToolRun r = Exec(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("torvalune-replay: ", 0), 0u) << args << ": " << r.err;
+    }
+    // Only a regular file is a script: a directory would read as an empty
+    // one, a FIFO would wait for a writer for ever.
+    fs::create_directory(dir_ / "a-directory");
+    ASSERT_EQ(mkfifo(Path("a-fifo").c_str(), 0644), 0);
+    for (const char* name : {"a-directory", "a-fifo"}) {
+        const ToolRun r = Exec("--input " + Path(name) + " --hashes " + Path("never"));
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "torvalune-replay: " + Path(name) + ": cannot read: not a regular file\n");
+        EXPECT_TRUE(ReadFile(Path("never")).empty()) << "nothing run";
+    }
+}
+
+// The run's temporary working directory goes however the tool ends.
+TEST_F(Replay, NoTemporaryDirectoryIsLeftBehind) {
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp / "frames" / "frame-3.png");  // a frame that cannot be written
+    const std::string env = "TMPDIR=" + tmp.string() + " ";
+    const std::string tool = TORVALUNE_REPLAY;
+    const struct {
+        const char* what;
+        std::string args;
+        int status;
+    } cases[] = {
+        {"a whole run", "--ticks 5", 0},
+        {"a frame that fails", "--ticks 5 --frames " + (tmp / "frames").string() + " --frame-at 3",
+         1},
+    };
+    for (const auto& c : cases) {
+        const int raw = std::system((env + tool + " " + c.args + " 2>/dev/null").c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.what;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(tmp))
+            if (e.path().filename() != "frames") left.push_back(e.path().filename());
+        EXPECT_TRUE(left.empty()) << c.what << ": " << (left.empty() ? "" : left[0]);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/file_read.h"
 #include "game/game.h"
 #include "game/random.h"
 #include "game/recording.h"
@@ -36,19 +38,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The run's own temporary working directory, removed however the tool ends.
+fs::path g_tempDir;
+
+void RemoveTempDir() {
+    std::error_code ec;
+    if (!g_tempDir.empty()) fs::remove_all(g_tempDir, ec);
+    g_tempDir.clear();
+}
+
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "torvalune-replay: %s\n", what.c_str());
     std::exit(2);
 }
 
+// Decimal digits only (no sign, no space), of at most limit: a number too
+// large for any integer is refused, never wrapped.
 bool ParseUnsigned(const char* text, uint64_t limit, uint64_t& out) {
-    if (!*text) return false;
+    const char* end = text + std::strlen(text);
+    if (text == end || *text < '0' || *text > '9') return false;
     uint64_t v = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
-        if (v > limit) return false;
-    }
+    const auto [at, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc{} || at != end || v > limit) return false;
     out = v;
     return true;
 }
@@ -86,12 +97,20 @@ TickList ParseTickList(const char* option, const std::string& text) {
     return list;
 }
 
+// Scripts and recordings: regular files only (a FIFO would wait for a
+// writer, a directory would read as an empty script).
+constexpr uint64_t kMaxInputBytes = 1ull << 30;
+
 std::string ReadFileOrFail(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path + ": cannot read: " + std::strerror(errno));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    uint8_t* bytes = nullptr;
+    const FileRead r = ReadWholeFile(path.c_str(), kMaxInputBytes, &bytes);
+    if (r.error != FileError::None) {
+        char reason[128];
+        Fail(path + ": cannot read: " + FileErrorReason(r, reason, sizeof reason));
+    }
+    std::string text(reinterpret_cast<const char*>(bytes), r.size);
+    std::free(bytes);
+    return text;
 }
 
 std::FILE* OpenOutput(const std::string& path) {
@@ -199,16 +218,18 @@ int main(int argc, char** argv) {
     std::FILE* frameHashes = opt.frameHashes.empty() ? nullptr : OpenOutput(opt.frameHashes);
 
     // The run happens in its working directory, where the high score lives.
-    fs::path tempDir;
     if (!opt.workdir.empty()) {
         if (chdir(opt.workdir.c_str()) != 0)
             Fail(opt.workdir + ": cannot enter: " + std::strerror(errno));
     } else {
-        char templ[] = "/tmp/torvalune-replay-XXXXXX";
-        if (!mkdtemp(templ))
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ =
+            std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/torvalune-replay-XXXXXX";
+        if (!mkdtemp(templ.data()))
             Fail(std::string("cannot make a temporary directory: ") + std::strerror(errno));
-        tempDir = templ;
-        if (chdir(templ) != 0) Fail(std::string(templ) + ": cannot enter");
+        g_tempDir = templ;
+        std::atexit(RemoveTempDir);
+        if (chdir(templ.c_str()) != 0) Fail(templ + ": cannot enter");
     }
 
     // Start-up in the game's order; the seed goes where the game seeds.
@@ -251,7 +272,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (std::FILE* f : {hashes, dump, sounds, frameHashes})
         if (f && std::fclose(f) != 0) status = 1;
-    if (!tempDir.empty()) fs::remove_all(tempDir, ec);
+    RemoveTempDir();
     if (status) std::fprintf(stderr, "torvalune-replay: writing the output failed\n");
     if (!opt.verify.empty()) {
         std::printf("score %d, ticks %lld, hash %08x: ", score, static_cast<long long>(ticks),
