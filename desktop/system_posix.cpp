@@ -1,5 +1,4 @@
 // Clock, sleep and the debug channel of the desktop program.
-#include <sched.h>
 #include <sys/prctl.h>
 
 #include <cerrno>
@@ -26,10 +25,9 @@ int64_t MonotonicNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// How early the kernel sleep ends, leaving the last stretch to a yield loop:
-// a wake-up often comes a tenth of a millisecond late, which would slow the
-// game's pace by a measurable fraction.
-constexpr int64_t kSpinNs = 300000;
+// The longest a wake-up is taken to come late; beyond it the machine was
+// busy, which says nothing of the timer.
+constexpr int64_t kLatenessCapNs = 1000000;
 
 }  // namespace
 
@@ -38,13 +36,19 @@ void SleepMs(int32_t ms) {
     static const bool kPreciseWakeups = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
     (void)kPreciseWakeups;
     if (ms <= 0) return;
+    // A wake-up comes a little late (a tenth of a millisecond on a virtual
+    // machine), which would slow the game's pace by a measurable fraction.
+    // The sleep aims early by the lateness of the last wake-ups, so that the
+    // pauses end on time on average, without spinning on the processor.
+    static int64_t lateNs = 0;
     const int64_t deadline = MonotonicNs() + static_cast<int64_t>(ms) * 1000000;
-    const int64_t wake = deadline - kSpinNs;
+    const int64_t wake = deadline - lateNs;
     timespec until{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
     // Resume after a signal for the rest of the wait.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
-    while (MonotonicNs() < deadline) sched_yield();
+    const int64_t late = MonotonicNs() - wake;
+    if (late >= 0 && late <= kLatenessCapNs) lateNs += (late - lateNs) / 8;
 }
 
 void DebugOutput(const char* line) {
