@@ -18,6 +18,7 @@
 #include <cstring>
 #include <span>
 
+#include "audio/midi_programs.h"
 #include "audio/midi_song.h"
 #include "audio/sound.h"
 #include "desktop/playback_sdlmixer.h"
@@ -189,6 +190,70 @@ bool LoadSoundfont(const char* user) {
     return false;
 }
 
+// The soundfont is loaded dynamically: only the samples of the presets that
+// are selected on some channel are in memory (a General MIDI font is mostly
+// instruments the tunes never use). A second synthesiser, which never plays,
+// keeps every preset the tunes select selected from start-up on, so that
+// their samples stay in FluidSynth's sample cache, which the two share: the
+// program changes that a tune makes on the audio thread find them there and
+// read no sample data.
+constexpr int kKeptPrograms = 32;
+MidiProgram g_kept[kKeptPrograms];
+int g_keptCount = 0;
+fluid_settings_t* g_keeperSettings = nullptr;
+fluid_synth_t* g_keeper = nullptr;
+
+// With the same messages that a tune sends, so that the same preset is found.
+void KeepProgram(const MidiProgram& p) {
+    if (!g_keeper) return;
+    for (int i = 0; i < g_keptCount; ++i)
+        if (g_kept[i].bank == p.bank && g_kept[i].program == p.program &&
+            g_kept[i].drums == p.drums)
+            return;
+    if (g_keptCount >= kKeptPrograms) return;
+    const int ch = g_keptCount;
+    g_kept[g_keptCount++] = p;
+    fluid_synth_set_channel_type(g_keeper, ch, p.drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    fluid_synth_cc(g_keeper, ch, 0, p.bank);
+    fluid_synth_program_change(g_keeper, ch, p.program);
+}
+
+void KeepTunePrograms(const void* midi, size_t size) {
+    MidiProgram programs[kKeptPrograms];
+    const int32_t n =
+        MidiPrograms(static_cast<const uint8_t*>(midi), size, programs, kKeptPrograms);
+    for (int32_t i = 0; i < n && i < kKeptPrograms; ++i) KeepProgram(programs[i]);
+}
+
+void StartKeeper() {
+    g_keptCount = 0;
+    fluid_sfont_t* font = fluid_synth_get_sfont(g_synth, 0);
+    const char* path = font ? fluid_sfont_get_name(font) : nullptr;
+    g_keeperSettings = path ? new_fluid_settings() : nullptr;
+    if (!g_keeperSettings) return;
+    fluid_settings_setint(g_keeperSettings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(g_keeperSettings, "synth.midi-channels", kKeptPrograms);
+    fluid_settings_setint(g_keeperSettings, "synth.polyphony", 1);
+    fluid_settings_setint(g_keeperSettings, "synth.reverb.active", 0);
+    fluid_settings_setint(g_keeperSettings, "synth.chorus.active", 0);
+    g_keeper = new_fluid_synth(g_keeperSettings);
+    if (g_keeper && fluid_synth_sfload(g_keeper, path, 0) == FLUID_FAILED) {
+        delete_fluid_synth(g_keeper);
+        g_keeper = nullptr;
+    }
+    // The programs every channel starts with, and returns to at each reset.
+    KeepProgram(MidiProgram{0, 0, false});
+    KeepProgram(MidiProgram{0, 0, true});
+}
+
+void StopKeeper() {
+    if (g_keeper) delete_fluid_synth(g_keeper);
+    if (g_keeperSettings) delete_fluid_settings(g_keeperSettings);
+    g_keeper = nullptr;
+    g_keeperSettings = nullptr;
+    g_keptCount = 0;
+}
+
 // Without a synthesiser or soundfont the tunes stay silent; said once.
 void StartSynth() {
     const char* user = std::getenv("SDL_SOUNDFONTS");
@@ -199,6 +264,7 @@ void StartSynth() {
         // Each play request resets the synth itself; a reset at the loop
         // point would cut the ringing notes there.
         fluid_settings_setint(g_settings, "player.reset-synth", 0);
+        fluid_settings_setint(g_settings, "synth.dynamic-sample-loading", 1);
         g_synth = new_fluid_synth(g_settings);
     }
     if (!g_synth) {
@@ -215,6 +281,7 @@ void StartSynth() {
     }
     if (g_synth) {
         g_trialSynth = new_fluid_synth(g_settings);
+        StartKeeper();
         Mix_HookMusic(RenderTune, nullptr);
     }
 }
@@ -224,6 +291,7 @@ void StopSynth() {
     if (g_synth) delete_fluid_synth(g_synth);
     if (g_trialSynth) delete_fluid_synth(g_trialSynth);
     if (g_settings) delete_fluid_settings(g_settings);
+    StopKeeper();
     g_synth = nullptr;
     g_trialSynth = nullptr;
     g_settings = nullptr;
@@ -329,6 +397,7 @@ bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
         l.player = nullptr;
         return false;
     }
+    KeepTunePrograms(l.midiImage, size);
     return true;
 }
 
