@@ -26,7 +26,8 @@
   const tv = {
     scriptText: undefined,
     // Test records: the canvas's pixels after the asked ticks, and every
-    // sound request as the replay tool writes them ("TICK play|stop SLOT").
+    // sound request as the replay tool writes them ("TICK play|stop SLOT"),
+    // up to a bound.
     frames: {},
     sounds: [],
     logSounds: scriptUrl !== null || params.has("seed"),
@@ -198,6 +199,7 @@
 
   // --- Sound.
   const kEffectVoices = 32;  // as many as the desktop mixes at once
+  const kSoundLogMax = 1000000;
   const audio = {
     context: null,
     master: null,
@@ -249,7 +251,7 @@
         });
     },
     play(slot, tick) {
-      if (tv.logSounds) tv.sounds.push(`${tick} play ${slot}`);
+      if (tv.logSounds && tv.sounds.length < kSoundLogMax) tv.sounds.push(`${tick} play ${slot}`);
       const entry = this.slots[slot];
       // Before the first key press the browser lets nothing sound.
       if (!entry || !entry.buffer || this.context.state !== "running") return;
@@ -281,7 +283,7 @@
       source.start();
     },
     stop(slot, tick) {
-      if (tv.logSounds) tv.sounds.push(`${tick} stop ${slot}`);
+      if (tv.logSounds && tv.sounds.length < kSoundLogMax) tv.sounds.push(`${tick} stop ${slot}`);
       const entry = this.slots[slot];
       if (!entry) return;
       for (const source of entry.sources) source.stop();
