@@ -709,7 +709,7 @@ class OptionsTest(DesktopTest):
 
     def test_a_bad_command_line_ends_with_code_2_and_its_reason(self):
         for args, reason in ((["--scale", "0"], "--scale"), (["--scale", "two"], "two"),
-                             (["--fullscreen", "--window"], "exclude"),
+                             (["--fullscreen", "--window"], "--window"),
                              (["--nosuchoption"], "nosuchoption"), (["extra"], "extra")):
             game = self.start(args=args)
             self.assertEqual(game.exit_code(), 2, args)
