@@ -298,6 +298,142 @@ class HighScoreFileTest(FaultTest):
         self.assertEqual(game.read("g_game.highScore"), 100)
 
 
+# Special files in the place of each file the game opens, planted before it
+# starts. Links lead outside the working directory, where nothing may change.
+SPECIAL_KINDS = ["FIFO", "link to /dev/zero", "directory", "dangling link", "huge sparse file",
+                 "read-only file"]
+
+
+def plant(kind, path, outside, content=b""):
+    if kind == "FIFO":
+        os.mkfifo(path)
+    elif kind == "link to /dev/zero":
+        os.symlink("/dev/zero", path)
+    elif kind == "directory":
+        os.mkdir(path)
+    elif kind == "dangling link":
+        os.symlink(os.path.join(outside, "nowhere"), path)
+    elif kind == "huge sparse file":
+        with open(path, "wb") as f:
+            f.truncate(8 << 30)
+    elif kind == "read-only file":
+        with open(path, "wb") as f:
+            f.write(content)
+        os.chmod(path, 0o444)
+    elif kind == "tune of no length":
+        with open(path, "wb") as f:
+            f.write(b"MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\4\0\377\57\0")
+    else:
+        raise ValueError(kind)
+
+
+class SpecialFileTest(FaultTest):
+    def setUp(self):
+        super().setUp()
+        self.outside = os.path.join(self.root, "outside")
+        os.mkdir(self.outside)
+        with open(os.path.join(self.outside, "precious"), "w") as f:
+            f.write("keep me")
+        self.before = self.snapshot()
+
+    def snapshot(self):
+        found = {}
+        for name in sorted(os.listdir(self.outside)):
+            p = os.path.join(self.outside, name)
+            st = os.lstat(p)
+            with open(p, "rb") as f:
+                found[name] = (st.st_mode, f.read())
+        return found
+
+    def outside_unchanged(self):
+        self.assertEqual(self.snapshot(), self.before, "something outside the working directory changed")
+
+    def said(self, game, path):
+        """A failure line naming the path."""
+        e2e.wait_for(lambda: re.search(rf"^torvalune: [^\n]*: {re.escape(path)}: ", game.output(), re.M),
+                     what=f"a line naming {path}")
+
+
+class SpecialSoundFileTest(SpecialFileTest):
+    def test_a_special_file_as_a_sound_file_is_refused_and_the_game_plays_on(self):
+        for name in ("torvalune.mid", "open13.wav"):
+            kinds = SPECIAL_KINDS + (["tune of no length"] if name.endswith(".mid") else [])
+            for kind in kinds:
+                with self.subTest(file=name, kind=kind):
+                    d = self.workdir(data="copy")
+                    path = os.path.join(d, "data", name)
+                    with open(path, "rb") as f:
+                        content = f.read()
+                    os.remove(path)
+                    plant(kind, path, self.outside, content)
+                    game = self.start(d)
+                    refused = kind != "read-only file"
+                    self.assertEqual(self.dismiss_boxes(game, first_wait=5.0 if refused else 2.0),
+                                     1 if refused else 0)
+                    if refused:
+                        self.said(game, os.path.join(os.path.realpath(d), "data", name))
+                    # The main tune starts with play; the game must tick on past
+                    # it (a tune of no length froze it 11 ticks in) and quit on Esc.
+                    self.to_play(game)
+                    time.sleep(0.5)
+                    self.still_running(game)
+                    self.display.hold("Escape", 0.2)
+                    self.assertEqual(game.exit_code(timeout=15), 0)
+                    self.outside_unchanged()
+
+
+class SpecialHighScoreFileTest(SpecialFileTest):
+    def test_a_special_file_as_the_high_score_neither_hangs_nor_is_written_through(self):
+        # kind: (the high score read at the title, whether a save replaces the file)
+        cases = {"FIFO": (0, False), "link to /dev/zero": (0, False), "directory": (0, False),
+                 "dangling link": (0, False), "huge sparse file": (0, True),
+                 "read-only file": (100, False), "planted .tmp link": (100, True)}
+        for kind, (loads, saves) in cases.items():
+            with self.subTest(kind=kind):
+                d = self.workdir()
+                path = os.path.join(d, "high_score.txt")
+                if kind == "planted .tmp link":
+                    with open(path, "w") as f:
+                        f.write("100")
+                    os.symlink(os.path.join(self.outside, "precious"), path + ".tmp")
+                else:
+                    plant(kind, path, self.outside, b"100")
+                before = os.lstat(path)
+                game = self.start(d)
+                self.at_title(game)
+                self.assertEqual(game.read("g_game.highScore"), loads)
+                self.finish_game(game, 500)
+                if saves:
+                    e2e.wait_for(lambda: open(path).read() == "500", what="the saved score")
+                else:
+                    e2e.wait_for(lambda: SAVE_FAILED in game.output(), what="the message line")
+                    self.said(game, "high_score.txt")
+                    after = os.lstat(path)
+                    self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+                self.assertEqual(game.read("g_game.highScore"), 500)
+                self.still_running(game)
+                game.stop()
+                self.outside_unchanged()
+
+
+class SpecialSheetFileTest(SpecialFileTest):
+    def test_a_special_file_as_the_sheet_ends_start_up_at_once_saying_why(self):
+        with open(ARGS.sheet, "rb") as f:
+            sheet = f.read()
+        for kind in SPECIAL_KINDS:
+            with self.subTest(kind=kind):
+                d = self.workdir()
+                plant(kind, os.path.join(d, "GAMEBMP"), self.outside, sheet)
+                game = self.start(d, program=ARGS.nosheet)
+                if kind == "read-only file":
+                    self.at_title(game)
+                    game.stop()
+                else:
+                    self.assertEqual(game.exit_code(timeout=20), 1)  # a failed start-up
+                    self.said(game, "GAMEBMP")
+                self.outside_unchanged()
+
+
 class SaveFaultTest(FaultTest):
     def read_only(self, d):
         """A launcher that shows the game its working directory read-only:
