@@ -710,10 +710,24 @@ class OptionsTest(DesktopTest):
     def test_a_bad_command_line_ends_with_code_2_and_its_reason(self):
         for args, reason in ((["--scale", "0"], "--scale"), (["--scale", "two"], "two"),
                              (["--fullscreen", "--window"], "--window"),
-                             (["--nosuchoption"], "nosuchoption"), (["extra"], "extra")):
+                             (["--nosuchoption"], "nosuchoption"), (["extra"], "extra"),
+                             (["--record", "x.tvr", "--no-record"], "--no-record"),
+                             (["--watch", "x.tvr", "--record", "y.tvr"], "--watch"),
+                             (["--speed", "2"], "--speed"),
+                             (["--watch", "x.tvr", "--speed", "9"], "--speed")):
             game = self.start(args=args)
             self.assertEqual(game.exit_code(), 2, args)
             self.assertIn(reason, "\n".join(game.error_lines()), args)
+
+    def test_a_recording_that_cannot_be_watched_ends_with_code_1_and_its_reason(self):
+        broken = os.path.join(self.workdir, "broken.tvr")
+        with open(broken, "w") as f:
+            f.write("# torvalune recording 1\n# seed: 1\n# high-score: 0\n5 Jump\n")
+        for path, reason in ((broken, "broken.tvr: line 4: unknown button \"Jump\""),
+                             (os.path.join(self.workdir, "missing.tvr"), "missing.tvr: cannot read")):
+            game = self.start(args=["--watch", path])
+            self.assertEqual(game.exit_code(), 1, path)
+            self.assertIn(reason, "\n".join(game.error_lines()), path)
 
 
 class SettingsTest(DesktopTest):
@@ -860,11 +874,13 @@ class RecordingTest(DesktopTest):
             with open(os.path.join(workdir, "high_score.txt"), "w") as f:
                 f.write("-1")
             os.mkdir(os.path.join(workdir, "recordings"))
+            os.mkdir(os.path.join(workdir, "chosen"))
             for name in old + ["notes.txt"]:
                 with open(os.path.join(workdir, "recordings", name), "w") as f:
                     f.write("an older game\n")
 
-        game = self.start(env={"TORVALUNE_LOG_GAMES": "1"}, prepare=prepare)
+        game = self.start(env={"TORVALUNE_LOG_GAMES": "1"}, prepare=prepare,
+                          args=["--record", "chosen/mine.tvr"])
         window = game.window()
         d = self.display
         wait_for(lambda: game.ticks()[0] == SCENE_TITLE and game.ticks()[1] > 60,
@@ -908,6 +924,8 @@ class RecordingTest(DesktopTest):
             text = f.read()
         with open(os.path.join(kept, "best.tvr")) as f:
             self.assertEqual(f.read(), text, "best.tvr is the game that set the high score")
+        with open(os.path.join(game.workdir, "chosen", "mine.tvr")) as f:
+            self.assertEqual(f.read(), text, "--record FILE gets the game too")
         self.assertTrue(text.startswith("# torvalune recording 1\n# seed: "), text[:100])
         self.assertIn("\n# high-score: -1\n# game-start: 2\n", text)
         self.assertTrue(text.endswith(f"# score: {score}\n# ticks: {ticks}\n# hash: {hash_}\n"))
