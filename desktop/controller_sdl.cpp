@@ -43,6 +43,7 @@ constexpr int kReadingButtons = sizeof(ControllerReading{}.buttons);
 // since the last poll: a press and release inside one tick still counts.
 bool g_tappedButtons[kReadingButtons];
 bool g_tappedLeft, g_tappedRight, g_tappedUp, g_tappedDown;
+Uint8 g_hatValue = SDL_HAT_CENTERED;  // the raw pad's first hat, as its events left it
 
 void ClearTaps() {
     for (bool& b : g_tappedButtons) b = false;
@@ -77,15 +78,19 @@ void NoteTap(const SDL_Event& e) {
         e.jbutton.button < kReadingButtons)
         g_tappedButtons[e.jbutton.button] = true;
     if (e.type == SDL_JOYHATMOTION && e.jhat.which == g_instance && e.jhat.hat == 0) {
-        if (e.jhat.value & SDL_HAT_LEFT) g_tappedLeft = true;
-        if (e.jhat.value & SDL_HAT_RIGHT) g_tappedRight = true;
-        if (e.jhat.value & SDL_HAT_UP) g_tappedUp = true;
-        if (e.jhat.value & SDL_HAT_DOWN) g_tappedDown = true;
+        // Only the directions newly pressed: one held on is no tap.
+        const Uint8 pressed = e.jhat.value & ~g_hatValue;
+        g_hatValue = e.jhat.value;
+        if (pressed & SDL_HAT_LEFT) g_tappedLeft = true;
+        if (pressed & SDL_HAT_RIGHT) g_tappedRight = true;
+        if (pressed & SDL_HAT_UP) g_tappedUp = true;
+        if (pressed & SDL_HAT_DOWN) g_tappedDown = true;
     }
 }
 
 void CloseDevice() {
     ClearTaps();
+    g_hatValue = SDL_HAT_CENTERED;
     if (g_pController)
         SDL_GameControllerClose(g_pController);
     else if (g_pJoystick)

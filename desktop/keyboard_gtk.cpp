@@ -12,6 +12,7 @@ constexpr unsigned kKeycodes = 256;
 // The buttons of each key held now, by hardware key code: the release
 // comes with the same code whatever the layout or Shift did meanwhile.
 uint16_t g_heldByKeycode[kKeycodes];
+bool g_down[kKeycodes];
 // Buttons whose key went down since the last read.
 uint16_t g_tapped = 0;
 
@@ -86,16 +87,21 @@ void KeyboardEvent(unsigned keyval, unsigned keycode, bool down) {
     if (keycode >= kKeycodes) return;
     if (!down) {
         g_heldByKeycode[keycode] = 0;
+        g_down[keycode] = false;
         return;
     }
     if (g_keyBindingCount == 0) SetDefaultKeyBindings();
     const uint16_t buttons = ButtonsOf(PositionKeyval(keyval, keycode));
     g_heldByKeycode[keycode] = buttons;
-    g_tapped |= buttons;
+    // A held key's repeats are no new presses: counted as taps, the last
+    // one would hold the button a tick past the release.
+    if (!g_down[keycode]) g_tapped |= buttons;
+    g_down[keycode] = true;
 }
 
 void ClearKeyboard() {
     for (uint16_t& h : g_heldByKeycode) h = 0;
+    for (bool& d : g_down) d = false;
     g_tapped = 0;
 }
 

@@ -123,6 +123,13 @@ TEST(DesktopKeyboard, ATapBetweenTwoTicksHoldsForOneTick) {
     KeyboardEvent(GDK_KEY_Left, kCodeLeft, false);
     PollInput();
     EXPECT_EQ(HeldButtons(), Buttons({}));
+    // A held key repeats its press; the release ends it at once all the same.
+    KeyboardEvent(GDK_KEY_Right, kCodeRight, true);
+    PollInput();
+    KeyboardEvent(GDK_KEY_Right, kCodeRight, true);
+    KeyboardEvent(GDK_KEY_Right, kCodeRight, false);
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({}));
     // Taps made during a pause are not carried into play.
     KeyboardEvent(GDK_KEY_c, kCodeC, true);
     KeyboardEvent(GDK_KEY_c, kCodeC, false);
