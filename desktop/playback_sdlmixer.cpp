@@ -120,7 +120,15 @@ void FailLoad(const char* text, int32_t slot, const char* path, const char* reas
     if (g_loadFailureCount < kSoundSlots) g_loadFailures[g_loadFailureCount++] = {text, slot};
 }
 
-bool Readable(const char* path) { return access(path, R_OK) == 0; }
+// FluidSynth opens a soundfont itself, so only a regular file is offered to
+// it: a FIFO named in SDL_SOUNDFONTS would block it for ever. errno says why
+// not.
+bool Readable(const char* path) {
+    uint8_t first;
+    const FileRead r = ReadFilePrefix(path, &first, 1, UINT64_MAX);
+    errno = r.error == FileError::NotRegular ? EINVAL : r.sysError;
+    return r.error == FileError::None;
+}
 
 // Renders the current tune into the music part of the mix (which the mixer
 // has cleared), without dither so silence stays digital silence.
