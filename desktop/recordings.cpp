@@ -60,9 +60,14 @@ int64_t g_loggedTicks[kMaxLoggedTicks];
 int g_loggedTickCount = 0;
 
 void Log(const char* format, auto... values) {
-    char line[512];
-    std::snprintf(line, sizeof line, format, values...);
-    DebugOutput(line);
+    // A line without values is no format (and -Wformat-security says so).
+    if constexpr (sizeof...(values) == 0) {
+        DebugOutput(format);
+    } else {
+        char line[512];
+        std::snprintf(line, sizeof line, format, values...);
+        DebugOutput(line);
+    }
 }
 
 void ReadLogRequests() {
