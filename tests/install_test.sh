@@ -159,6 +159,14 @@ expect_link() {
     [ "$target" = "$2" ] || fail "$1 points at '$target', not at '$2'"
 }
 
+# After a game the data directory $1 holds the link, the high score and
+# the game's recording, nothing else.
+expect_user_files() {
+    [ "$(cd "$1" && ls -A | sort | tr '\n' ' ')" = "data high_score.txt recordings " ] ||
+        fail "the data directory holds: $(ls -A "$1" | tr '\n' ' ')"
+    [ -n "$(ls -A "$1/recordings")" ] || fail "the game kept no recording"
+}
+
 # All files under a tree with their sizes and times: any write shows.
 listing() { (cd "$1" && find . -printf '%p %s %T@ %l\n' | sort); }
 
@@ -278,8 +286,7 @@ run_prefix() {
     quit_game
     [ -z "$(ls -A "$start")" ] || fail "the game wrote into the starting directory: $(ls -A "$start")"
     listing "$top" | diff "$work/before.txt" - || fail "the game wrote into the install"
-    [ "$(cd "$game_dir" && ls -A | sort | tr '\n' ' ')" = "data high_score.txt " ] ||
-        fail "the data directory holds: $(ls -A "$game_dir")"
+    expect_user_files "$game_dir"
 
     # The desktop entry's Exec, as the desktop reads it, with those odd
     # characters in the path.
@@ -436,8 +443,7 @@ run_deb() {
         [ -e "$path" ] || [ -L "$path" ] && left="$left $path"
     done <<<"$installed"
     [ -z "$left" ] || fail "the removal left:$left"
-    [ "$(cd "$game_dir" && ls -A | sort | tr '\n' ' ')" = "data high_score.txt " ] ||
-        fail "the user's data directory holds: $(ls -A "$game_dir")"
+    expect_user_files "$game_dir"
 }
 
 case $mode in
