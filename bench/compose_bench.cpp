@@ -32,7 +32,7 @@ Frame g_frames[3] = {{"play", FrameKind::Play, {}, {}, {}},
                      {"wipe", FrameKind::Wipe, {}, {}, {}}};
 
 alignas(64) uint8_t g_scratch[kScreenBytes];
-// The floor's memcpy goes between two buffers as large as the frame's bytes.
+// The L3 floor's memcpy goes between two buffers larger than the frame's bytes.
 constexpr size_t kFloorCapacity = size_t(8) << 20;
 uint8_t* g_floorSrc = nullptr;
 uint8_t* g_floorDst = nullptr;
@@ -95,7 +95,21 @@ void ComposeUnkeyedRows(const FrameRecord& rec) {
     }
 }
 
+// The floor in the compose's own working set: the sprite bytes copied from
+// the sheet into the screen (300 KB each, as the game's copies go), a screen
+// at a time.
 void ComposeFloor(const FrameRecord& rec) {
+    std::memset(g_scratch, 0, kScreenBytes);
+    for (size_t left = size_t(rec.bytes); left > 0;) {
+        const size_t n = left < kScreenBytes ? left : kScreenBytes;
+        std::memcpy(g_scratch, g_sheet, n);
+        left -= n;
+    }
+}
+
+// The same bytes between two buffers of 8 MB, beyond the second-level cache:
+// the floor of a compositor whose sprites and screen do not stay there.
+void ComposeFloorL3(const FrameRecord& rec) {
     std::memset(g_scratch, 0, kScreenBytes);
     std::memcpy(g_floorDst, g_floorSrc, size_t(rec.bytes));
 }
@@ -183,6 +197,7 @@ void RegisterComposeBenchmarks() {
         benchmark::RegisterBenchmark((base + "ours").c_str(), BM_Ours, &f);
         benchmark::RegisterBenchmark((base + "sdl_blit").c_str(), BM_Sdl, &f);
         benchmark::RegisterBenchmark((base + "floor").c_str(), BM_Replay<ComposeFloor>, &f);
+        benchmark::RegisterBenchmark((base + "floor_l3").c_str(), BM_Replay<ComposeFloorL3>, &f);
         benchmark::RegisterBenchmark((base + "unkeyed_rows").c_str(), BM_Replay<ComposeUnkeyedRows>,
                                      &f);
         benchmark::RegisterBenchmark((base + "plain_loop").c_str(), BM_Replay<ComposePlain>, &f);

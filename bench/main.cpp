@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench.h"
+#include "video/present.h"
 
 namespace {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(std::string chosen) : chosen_(std::move(chosen)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
@@ -36,7 +40,10 @@ public:
         std::printf("\nRatios (median ns per iteration of this run)\n");
         for (const char* frame : {"play", "open", "wipe"}) {
             const std::string b = std::string("Compose/") + frame + "/";
-            Ratio(std::string(frame) + " frame: ours / floor", b + "ours", b + "floor", 4.0, true);
+            Ratio(std::string(frame) + " frame: ours / floor (working set)", b + "ours",
+                  b + "floor", 4.0, true);
+            Ratio(std::string(frame) + " frame: ours / floor (8 MB buffers)", b + "ours",
+                  b + "floor_l3", 0, true);
             Ratio(std::string(frame) + " frame: SDL_BlitSurface / ours", b + "sdl_blit", b + "ours",
                   6.0, false);
         }
@@ -44,6 +51,11 @@ public:
               true);
         Ratio("convert + paint 1:1 / memcpy 640x480x4", "Present/convert+paint_1to1",
               "Present/memcpy_640x480x4", 4.0, true);
+        Ratio("conversion cold / memcpy cold", "Present/convert_cold/" + chosen_,
+              "Present/convert_cold/memcpy_640x480x4_cold", 4.0, true);
+        Ratio("3x: cairo scaling + convert / fused 3x convert + copy",
+              "Present/convert+paint_1920x1440_3x_cairo_nearest",
+              "Present/convert_3x+paint_1920x1440", 0, false);
         Ratio("1920x1080 default filter / nearest",
               "Present/paint_1920x1080_stretch_default_filter",
               "Present/paint_1920x1080_stretch_nearest", 0, false);
@@ -87,6 +99,7 @@ private:
                     atMost ? "<=" : ">=", target, ok ? "holds" : "MISSES");
     }
 
+    std::string chosen_;
     std::map<std::string, std::vector<double>> times_;
     std::map<std::string, double> medians_;
 };
@@ -105,7 +118,7 @@ int main(int argc, char** argv) {
     RegisterComposeBenchmarks();
     RegisterTickBenchmarks();
     RegisterPresentBenchmarks();
-    RatioReporter reporter;
+    RatioReporter reporter(ConvertFormName(ChosenConvertForm()));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -157,6 +157,16 @@ bool InitVideo() {
     if (!PictureWidget()) return false;
     g_bDisplayUp = true;
     g_bPainted = false;
+    // The picture area as a window of its own that is painted directly: the
+    // picture and the black around it never overlap, so GTK's off-screen
+    // copy of every paint would only double the window system's work (on
+    // X11 half the server's time per frame).
+    if (GdkWindow* window = gtk_widget_get_window(PictureWidget())) {
+        gdk_window_ensure_native(window);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_widget_set_double_buffered(PictureWidget(), FALSE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     if (!EnsurePrimary(1, 1)) return false;
     return CreateVideoSurfaces();
 }
