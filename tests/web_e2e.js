@@ -485,6 +485,9 @@ async function main() {
     mash: fs.readFileSync(args.script, "utf8"),
     browser: new Browser(),
   };
+  // However this script ends, the browser ends with it.
+  process.on("exit", () => { if (ctx.browser.proc.exitCode === null) ctx.browser.proc.kill("SIGKILL"); });
+  for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(1));
   let passed = 0, failed = 0;
   try {
     for (const t of tests) {
