@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/controller_sdl.h"
 #include "desktop/options.h"
 #include "desktop/window_gtk.h"
+#include "game/file_read.h"
 #include "game/game.h"
 #include "game/recording.h"
 #include "game/state_hash.h"
@@ -41,6 +41,8 @@ constexpr char kGamePrefix[] = "game-";
 constexpr char kSuffix[] = ".tvr";
 constexpr int kKeptGames = 20;
 constexpr char kProgram[] = "torvalune " TORVALUNE_VERSION;
+// Far beyond the longest run the recorder keeps (a million lines).
+constexpr uint64_t kMaxRecordingBytes = uint64_t{256} << 20;
 
 int64_t g_ticks = 0;  // ticks of the run so far
 bool g_bRecording = false;
@@ -115,21 +117,42 @@ bool RenameInto(int dirFd, const char* from, const char* to, bool replace) {
     return true;
 }
 
+// Why the file in place may not be replaced, or null when it may (or when
+// there is none): the high score's rules. A link is not renamed over, nor
+// written through; a read-only file is the player's to keep.
+const char* KeepReason(int dirFd, const char* name) {
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode)) return GameText("a symbolic link, not replaced");
+    if (!S_ISREG(st.st_mode)) return GameText("not a regular file");
+    if (!(st.st_mode & S_IWUSR) || ::faccessat(dirFd, name, W_OK, 0) != 0)
+        return GameText("read-only, not replaced");
+    return nullptr;
+}
+
+const char* ErrnoReason(int error) {
+    return error ? std::strerror(error) : GameText("the disk is full");
+}
+
 // Writes the game to name in the directory through a temporary file of
-// its own there, synced and then renamed over name (or, without replace,
-// only to a name not yet taken: EEXIST). 0 or the errno of the failure.
-int SaveGameFile(int dirFd, const char* name, bool replace, const RecordedGame& game,
-                 const char* date) {
+// its own there, created exclusively, synced and then renamed over name;
+// without replace, only to a name not yet taken (*taken when it was).
+// Null when saved, else why not.
+const char* SaveGameFile(int dirFd, const char* name, bool replace, const RecordedGame& game,
+                         const char* date, bool* taken = nullptr) {
+    if (replace)
+        if (const char* keep = KeepReason(dirFd, name)) return keep;
     char temp[64];
     int fd = -1;
     for (int i = 0; i < 100 && fd < 0; ++i) {
         std::snprintf(temp, sizeof temp, ".torvalune-%d-%d.tmp", static_cast<int>(::getpid()), i);
         fd = ::openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return errno;
+        if (fd < 0 && errno != EEXIST) return ErrnoReason(errno);
     }
-    if (fd < 0) return EEXIST;
+    if (fd < 0) return ErrnoReason(EEXIST);
+    errno = 0;
     bool ok = WriteRecording(game, date, kProgram, WriteAll, &fd) && ::fsync(fd) == 0;
-    int error = ok ? 0 : (errno ? errno : EIO);
+    int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -137,13 +160,14 @@ int SaveGameFile(int dirFd, const char* name, bool replace, const RecordedGame& 
     if (ok && !RenameInto(dirFd, temp, name, replace)) {
         ok = false;
         error = errno;
+        if (taken) *taken = error == EEXIST;
     }
     if (!ok) {
         ::unlinkat(dirFd, temp, 0);
-        return error;
+        return ErrnoReason(error);
     }
     ::fsync(dirFd);
-    return 0;
+    return nullptr;
 }
 
 bool IsGameName(const char* name) {
@@ -179,38 +203,42 @@ void PruneGames(int dirFd) {
     }
 }
 
-void ReportSaveFailure(const char* dir, const char* name, int error) {
-    Log("torvalune: %s/%s: cannot write the recording: %s", dir, name, std::strerror(error));
+void ReportSaveFailure(const char* dir, const char* name, const char* reason) {
+    char path[4096 + 256];
+    std::snprintf(path, sizeof path, "%s/%s", dir, name);
+    ReportFailure(GameText("cannot write the recording"), path, reason);
 }
 
 // recordings/game-YYYYMMDD-HHMMSS.tvr (UTC), the oldest pruned, and
 // best.tvr when the game raised the high score.
 void KeepInRecordings(const RecordedGame& game, const char* date, const std::tm& utc) {
     if (::mkdir(kDir, 0700) != 0 && errno != EEXIST) {
-        ReportSaveFailure(".", kDir, errno);
+        ReportSaveFailure(".", kDir, ErrnoReason(errno));
         return;
     }
     const int dirFd = ::open(kDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
-        ReportSaveFailure(".", kDir, errno);
+        ReportSaveFailure(".", kDir, ErrnoReason(errno));
         return;
     }
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
     char name[64];
-    int error = EEXIST;
-    for (int i = 1; i < 100 && error == EEXIST; ++i) {
+    const char* failed = nullptr;
+    bool taken = true;
+    for (int i = 1; i < 100 && taken; ++i) {
         if (i == 1)
             std::snprintf(name, sizeof name, "%s%s%s", kGamePrefix, stamp, kSuffix);
         else
             std::snprintf(name, sizeof name, "%s%s-%d%s", kGamePrefix, stamp, i, kSuffix);
-        error = SaveGameFile(dirFd, name, false, game, date);
+        taken = false;
+        failed = SaveGameFile(dirFd, name, false, game, date, &taken);
     }
-    if (error) ReportSaveFailure(kDir, name, error);
+    if (failed) ReportSaveFailure(kDir, name, failed);
     PruneGames(dirFd);
     if (game.newHighScore)
-        if (const int e = SaveGameFile(dirFd, kBestName, true, game, date))
-            ReportSaveFailure(kDir, kBestName, e);
+        if (const char* why = SaveGameFile(dirFd, kBestName, true, game, date))
+            ReportSaveFailure(kDir, kBestName, why);
     ::close(dirFd);
 }
 
@@ -226,14 +254,15 @@ void KeepAtChosenPath(const RecordedGame& game, const char* date) {
         std::strcpy(dir, "/");
     } else {
         const size_t n = static_cast<size_t>(slash - path);
-        if (n >= sizeof dir) return ReportSaveFailure(".", path, ENAMETOOLONG);
+        if (n >= sizeof dir) return ReportSaveFailure(".", path, ErrnoReason(ENAMETOOLONG));
         std::memcpy(dir, path, n);
         dir[n] = '\0';
     }
-    if (!*name) return ReportSaveFailure(dir, name, EISDIR);
+    if (!*name) return ReportSaveFailure(dir, name, ErrnoReason(EISDIR));
     const int dirFd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return ReportSaveFailure(dir, name, errno);
-    if (const int e = SaveGameFile(dirFd, name, true, game, date)) ReportSaveFailure(dir, name, e);
+    if (dirFd < 0) return ReportSaveFailure(dir, name, ErrnoReason(errno));
+    if (const char* why = SaveGameFile(dirFd, name, true, game, date))
+        ReportSaveFailure(dir, name, why);
     ::close(dirFd);
 }
 
@@ -264,16 +293,18 @@ void FinishWatching() {
 }  // namespace
 
 bool LoadWatchedRecording(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in) {
-        std::fprintf(stderr, "torvalune: %s: cannot read: %s\n", path, std::strerror(errno));
+    uint8_t* data = nullptr;
+    const FileRead r = ReadWholeFile(path, kMaxRecordingBytes, &data);
+    if (r.error != FileError::None) {
+        ReportFileError(GameText("cannot watch the recording"), path, r);
         return false;
     }
+    const std::string_view text(reinterpret_cast<const char*>(data), r.size);
     std::string error;
-    if (!ParseRecording(text.str(), g_watchInfo, g_watchSteps, error)) {
-        std::fprintf(stderr, "torvalune: %s: %s\n", path, error.c_str());
+    const bool read = ParseRecording(text, g_watchInfo, g_watchSteps, error);
+    std::free(data);
+    if (!read) {
+        ReportFailure(GameText("cannot watch the recording"), path, error.c_str());
         return false;
     }
     g_bWatching = true;
