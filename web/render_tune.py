@@ -13,6 +13,7 @@ usage: render_tune.py --fluidsynth PATH --sox PATH --soundfont SF2 --gain G
 """
 
 import argparse
+import array
 import json
 import os
 import subprocess
@@ -21,6 +22,7 @@ import tempfile
 import wave
 
 RATE = 44100
+FADE = 2048  # frames, about 46 ms
 
 
 def render(args, midi_files, out):
@@ -31,6 +33,29 @@ def render(args, midi_files, out):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
     with wave.open(out) as w:
         return w.getnframes()
+
+
+def seam(wav, out, period, fade):
+    """Keeps [0, 2 * period) and eases its last `fade` frames into those
+    before the loop start, so that the jump from the loop's end back to its
+    start does not click: the synth's chorus and reverb run on and are never
+    twice the same to the sample, though the notes are."""
+    with wave.open(wav) as w:
+        params = w.getparams()
+        samples = array.array("h", w.readframes(2 * period))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    ch = params.nchannels
+    end, start = 2 * period * ch, period * ch
+    for i in range(fade * ch):
+        t = (i // ch + 1) / (fade + 1)
+        k = end - fade * ch + i
+        samples[k] = round((1 - t) * samples[k] + t * samples[start - fade * ch + i])
+    if sys.byteorder != "little":
+        samples.byteswap()
+    with wave.open(out, "wb") as w:
+        w.setparams(params)
+        w.writeframes(samples.tobytes())
 
 
 def encode(args, wav, ogg, frames=None):
@@ -61,7 +86,9 @@ def main():
             sys.exit(f"render_tune.py: {args.midi}: no whole pass found "
                      f"({once_frames} and {twice_frames} frames)")
         encode(args, once, args.out_stem + ".ogg")
-        encode(args, twice, args.out_stem + "-loop.ogg", 2 * period)
+        looped = os.path.join(tmp, "looped.wav")
+        seam(twice, looped, period, FADE)
+        encode(args, looped, args.out_stem + "-loop.ogg")
     with open(args.out_stem + "-loop.json", "w", encoding="utf-8") as f:
         json.dump({"loopStart": period / RATE, "loopEnd": 2 * period / RATE}, f)
         f.write("\n")
