@@ -313,6 +313,13 @@ class DesktopTest(unittest.TestCase):
             *game.ticks()), what="the title's first ticks")
         return game, window
 
+    def calm(self, game):
+        """No enemy rises and none is left, nor any shot: the player cannot
+        be stunned or die while a test reads what the keys did."""
+        game.read("g_game.enemyCap = 0",
+                  *[f"g_enemies[{i}].species = 0" for i in range(1, 40)],
+                  *[f"g_shots[{i}].kind = 0" for i in range(1, 30)])
+
     def start_to_play(self, **start):
         game, window = self.start_to_title(**start)
         self.display.hold("Return", 0.2)
@@ -461,6 +468,7 @@ class PlayTest(DesktopTest):
 class KeyboardTest(DesktopTest):
     def test_z_x_c_raise_the_shields_by_their_place_on_any_layout(self):
         game, _ = self.start_to_play()
+        self.calm(game)
         d = self.display
         # The keys where Z, X and C lie bear these letters on a Russian board;
         # "ru" has no Latin layout behind it, "ru,us" has one.
@@ -476,6 +484,7 @@ class KeyboardTest(DesktopTest):
 
     def test_a_tap_shorter_than_a_tick_is_seen(self):
         game, _ = self.start_to_play()
+        self.calm(game)
         for key, colour in (("x", 2), ("c", 3), ("z", 1)) * 2:
             # Press and release back to back, well inside one 14 ms tick.
             self.display.run("xdotool", "keydown", key, "keyup", key)
@@ -764,6 +773,7 @@ class SettingsTest(DesktopTest):
     def test_key_bindings_and_mute_are_read(self):
         self.write_settings("# mine\n[Keys]\nB=q\n[Sound]\nMute=true\n")
         game, _ = self.start_to_play(config=os.path.join(self.workdir, "config"))
+        self.calm(game)
         d = self.display
         self.assertEqual(game.read("'(anonymous namespace)::g_muted'._M_base._M_i"), 1)
         for key, colour in (("q", 2), ("c", 3), ("x", 3), ("z", 1)):
