@@ -420,8 +420,9 @@ test("keys, a pad and the page in the background", async (ctx) => {
     await page.waitFor(tuneStarted, `the game started by the ${source}`, 20000);
   }
 
-  await page.evaluate("window.dispatchEvent(new Event('blur'))");
-  await page.waitFor("torvalune.audio.master.gain.value === 0", "muting");
+  // Muted at once: a page in the background may get no animation frame.
+  assert.equal(await page.evaluate(
+    "window.dispatchEvent(new Event('blur')), torvalune.audio.master.gain.value"), 0);
   const stopped = await page.evaluate("torvalune.tick");
   await new Promise((r) => setTimeout(r, 400));
   assert.equal(await page.evaluate("torvalune.tick"), stopped, "no tick in the background");

@@ -111,6 +111,10 @@ void ReadTestRun() {
 
 }  // namespace
 
+// The page's activation changed: mute or unmute at once, since a page in
+// the background gets no animation frames to notice it by.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebActivationChanged() { FollowActivation(); }
+
 int main() {
     RestoreStoredFiles();
     ReadTestRun();

@@ -133,10 +133,14 @@
   };
 
   // --- Activation: in the background the game stops and falls silent.
-  window.addEventListener("blur", () => { tv.active = false; });
-  window.addEventListener("focus", () => { tv.active = true; });
+  function setActive(active) {
+    tv.active = active;
+    if (window.Module && Module.calledRun) Module._WebActivationChanged();
+  }
+  window.addEventListener("blur", () => setActive(false));
+  window.addEventListener("focus", () => setActive(true));
   document.addEventListener("visibilitychange", () => {
-    tv.active = document.visibilityState === "visible" && document.hasFocus();
+    setActive(document.visibilityState === "visible" && document.hasFocus());
   });
   tv.pageActive = () => tv.active;
   tv.held = () => tv.modal > 0 || !tv.started;
