@@ -700,6 +700,15 @@ class ZoomTest(DesktopTest):
             time.sleep(0.4)
             self.assert_whole_factor(window, factor, f"zoom-{width}")
 
+    def test_on_a_hidpi_screen_the_window_counts_in_logical_pixels(self):
+        # Two device pixels a logical one: 1 x is 2 x on the screen; 2 x would
+        # be 4 x, wider than the screen, so the window is kept to 1 x.
+        for args, factor in (([], 2), (["--scale", "2"], 2)):
+            game, window = self.start_to_title(env={"GDK_SCALE": "2"}, args=args)
+            self.menu_height(window, factor)
+            self.assert_whole_factor(window, factor, f"hidpi-{factor}")
+            game.stop()
+
 
 class OptionsTest(DesktopTest):
     SCREEN = (2048, 1600)
