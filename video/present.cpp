@@ -15,6 +15,9 @@ namespace {
 struct Tables {
     alignas(64) uint32_t lut[256];
     alignas(64) uint8_t channel[3][256];
+    // Straight to memory, past the caches: the target is large and read
+    // next by someone else (the window system), never by us.
+    bool stream;
 };
 
 void BuildTables(const PaletteEntry* palette, Tables& t) {
@@ -56,12 +59,17 @@ inline void Store4(uint32_t* d, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 
 // Lookups four at a time into one 16-byte store.
 void Sse2Row(const uint8_t* s, int32_t w, const Tables& t, uint32_t* d) {
+    const bool aligned = t.stream && (reinterpret_cast<uintptr_t>(d) & 15) == 0;
     int32_t x = 0;
     for (; x + 4 <= w; x += 4) {
         uint32_t v;
         std::memcpy(&v, s + x, 4);
-        Store4(d + x, _mm_setr_epi32(int(t.lut[v & 0xFF]), int(t.lut[(v >> 8) & 0xFF]),
-                                     int(t.lut[(v >> 16) & 0xFF]), int(t.lut[v >> 24])));
+        const __m128i p = _mm_setr_epi32(int(t.lut[v & 0xFF]), int(t.lut[(v >> 8) & 0xFF]),
+                                         int(t.lut[(v >> 16) & 0xFF]), int(t.lut[v >> 24]));
+        if (aligned)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), p);
+        else
+            Store4(d + x, p);
     }
     for (; x < w; ++x) d[x] = t.lut[s[x]];
 }
@@ -103,6 +111,7 @@ void ExpandSse2(const uint32_t* row, int32_t n, int32_t factor, uint32_t* d) {
 __attribute__((target("avx2"))) void Avx2Row(const uint8_t* s, int32_t w, const Tables& t,
                                              uint32_t* d) {
     const int* lut = reinterpret_cast<const int*>(t.lut);
+    const bool aligned = t.stream && (reinterpret_cast<uintptr_t>(d) & 31) == 0;
     int32_t x = 0;
     for (; x + 32 <= w; x += 32) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
@@ -112,10 +121,21 @@ __attribute__((target("avx2"))) void Avx2Row(const uint8_t* s, int32_t w, const 
         const __m256i i2 = _mm256_cvtepu8_epi32(hi);
         const __m256i i3 = _mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8));
         __m256i* out = reinterpret_cast<__m256i*>(d + x);
-        _mm256_storeu_si256(out, _mm256_i32gather_epi32(lut, i0, 4));
-        _mm256_storeu_si256(out + 1, _mm256_i32gather_epi32(lut, i1, 4));
-        _mm256_storeu_si256(out + 2, _mm256_i32gather_epi32(lut, i2, 4));
-        _mm256_storeu_si256(out + 3, _mm256_i32gather_epi32(lut, i3, 4));
+        const __m256i p0 = _mm256_i32gather_epi32(lut, i0, 4);
+        const __m256i p1 = _mm256_i32gather_epi32(lut, i1, 4);
+        const __m256i p2 = _mm256_i32gather_epi32(lut, i2, 4);
+        const __m256i p3 = _mm256_i32gather_epi32(lut, i3, 4);
+        if (aligned) {
+            _mm256_stream_si256(out, p0);
+            _mm256_stream_si256(out + 1, p1);
+            _mm256_stream_si256(out + 2, p2);
+            _mm256_stream_si256(out + 3, p3);
+        } else {
+            _mm256_storeu_si256(out, p0);
+            _mm256_storeu_si256(out + 1, p1);
+            _mm256_storeu_si256(out + 2, p2);
+            _mm256_storeu_si256(out + 3, p3);
+        }
     }
     for (; x + 8 <= w; x += 8) {
         const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x));
@@ -142,6 +162,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VbmiRow(const uint8_
                 order[16 * lane + j] = uint8_t(16 * (j / 4) + 4 * lane + j % 4);
         const __m512i perm = _mm512_load_si512(order);
         const __m512i zero = _mm512_setzero_si512();
+        const bool aligned = t.stream && (reinterpret_cast<uintptr_t>(d) & 63) == 0;
         for (; x + 64 <= w; x += 64) {
             const __m512i idx =
                 _mm512_maskz_permutexvar_epi8(~0ull, perm, _mm512_loadu_si512(s + x));
@@ -155,10 +176,21 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VbmiRow(const uint8_
             const __m512i bgHi = _mm512_unpackhi_epi8(ch[0], ch[1]);
             const __m512i rLo = _mm512_unpacklo_epi8(ch[2], zero);
             const __m512i rHi = _mm512_unpackhi_epi8(ch[2], zero);
-            _mm512_storeu_si512(d + x, _mm512_unpacklo_epi16(bgLo, rLo));
-            _mm512_storeu_si512(d + x + 16, _mm512_unpackhi_epi16(bgLo, rLo));
-            _mm512_storeu_si512(d + x + 32, _mm512_unpacklo_epi16(bgHi, rHi));
-            _mm512_storeu_si512(d + x + 48, _mm512_unpackhi_epi16(bgHi, rHi));
+            const __m512i p0 = _mm512_unpacklo_epi16(bgLo, rLo);
+            const __m512i p1 = _mm512_unpackhi_epi16(bgLo, rLo);
+            const __m512i p2 = _mm512_unpacklo_epi16(bgHi, rHi);
+            const __m512i p3 = _mm512_unpackhi_epi16(bgHi, rHi);
+            if (aligned) {
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(d + x), p0);
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(d + x + 16), p1);
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(d + x + 32), p2);
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(d + x + 48), p3);
+            } else {
+                _mm512_storeu_si512(d + x, p0);
+                _mm512_storeu_si512(d + x + 16, p1);
+                _mm512_storeu_si512(d + x + 32, p2);
+                _mm512_storeu_si512(d + x + 48, p3);
+            }
         }
     }
     PortableRow(s + x, w - x, t, d + x);
@@ -232,6 +264,7 @@ void IndexedToRgb32Scaled(ConvertForm form, const uint8_t* src, int32_t srcPitch
     if (factor < 1) factor = 1;
     Tables t;
     BuildTables(palette, t);
+    t.stream = factor == 1;
     const RowForm row = RowOf(form);
 #if defined(TORVALUNE_X86)
     const auto expand = ExpandSse2;
@@ -256,6 +289,9 @@ void IndexedToRgb32Scaled(ConvertForm form, const uint8_t* src, int32_t srcPitch
         for (int32_t k = 1; k < factor; ++k)
             std::memcpy(d + static_cast<intptr_t>(k) * dstStride, d, rowBytes);
     }
+#if defined(TORVALUNE_X86)
+    if (t.stream) _mm_sfence();
+#endif
 }
 
 void IndexedToRgb32(const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
