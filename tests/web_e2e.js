@@ -29,6 +29,7 @@ function parseArgs() {
     args[argv[i].slice(2)] = argv[i + 1];
   }
   if (!args.page || !args.replay || !args.script) usage();
+  args.source = path.resolve(__dirname, "..");
   return args;
 }
 
@@ -185,8 +186,12 @@ class Browser {
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
   }
 
+  // A page in a browser context of its own, with storage of its own: no
+  // test sees the high score another one left.
   async newPage() {
-    const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
+    const { browserContextId } = await this.send("Target.createBrowserContext");
+    const { targetId } = await this.send("Target.createTarget",
+      { url: "about:blank", browserContextId });
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     const page = new Page(this, sessionId);
     await page.send("Page.enable");
@@ -436,6 +441,24 @@ test("keys, a pad and the page in the background", async (ctx) => {
     "full screen");
   await page.click("fullscreen");
   await page.waitFor("!document.fullscreenElement", "the page again");
+  await page.send("Page.close");
+});
+
+// A round played to its clear, unpaced: the clear wait sleeps in every tick,
+// which in a page delays the next tick instead, and the game goes on the same.
+test("a round to its clear matches the replay tool", async (ctx) => {
+  const ticks = 13400, seed = 3, frameAt = [13250, 13320, 13400];
+  const script = path.join(ctx.args.source, "docs", "screenshots", "round1.txt");
+  fs.copyFileSync(script, path.join(ctx.scripts, "round1.txt"));
+  const want = replay(ctx.args, { seed, script, ticks, frameAt });
+  assert.ok(want.sounds.some((s) => s.endsWith(" play 7")), "blocks vanish in the round");
+  const page = await ctx.browser.newPage();
+  await page.open(`${ctx.base}/index.html?seed=${seed}&script=/scripts/round1.txt` +
+    `&frames=${frameAt.join(",")}&stop=${ticks}&turbo=400`);
+  await page.press("Enter", "Enter", 13);
+  await page.waitFor(`torvalune.tick >= ${ticks}`, "the round's clear");
+  for (const t of frameAt) assertFramesEqual(await page.frame(t), want.frames[t], t);
+  assert.deepEqual(await page.evaluate("torvalune.sounds"), want.sounds);
   await page.send("Page.close");
 });
 
