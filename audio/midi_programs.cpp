@@ -1,46 +1,8 @@
 #include "audio/midi_programs.h"
 
-#include <cstring>
+#include "audio/midi_file.h"
 
 namespace {
-
-struct Reader {
-    const uint8_t* p;
-    const uint8_t* end;
-    bool ok = true;
-
-    uint8_t Byte() {
-        if (p >= end) {
-            ok = false;
-            return 0;
-        }
-        return *p++;
-    }
-    uint32_t Be(int n) {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    // A variable-length quantity: at most four bytes.
-    uint32_t Varlen() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const uint8_t b = Byte();
-            v = v << 7 | (b & 0x7F);
-            if (!(b & 0x80)) return v;
-        }
-        ok = false;
-        return 0;
-    }
-    void Skip(uint32_t n) {
-        if (n > static_cast<size_t>(end - p)) {
-            ok = false;
-            p = end;
-        } else {
-            p += n;
-        }
-    }
-};
 
 struct Found {
     MidiProgram* out;
@@ -61,69 +23,44 @@ struct Channel {
     uint8_t bank = 0, program = 0;
 };
 
-bool ReadTrack(Reader& r, Found& found) {
+// The search over one file: the bank and program in force on each channel of
+// the track being read.
+struct Search {
+    Found found;
+    int32_t track = -1;
     Channel channels[kMidiChannels];
-    uint8_t status = 0;
-    while (r.ok && r.p < r.end) {
-        r.Varlen();  // delta time
-        uint8_t b = r.Byte();
-        if (b == 0xFF) {  // meta event
-            const uint8_t type = r.Byte();
-            r.Skip(r.Varlen());
-            if (type == 0x2F) return r.ok;  // end of track
-            continue;
-        }
-        if (b == 0xF0 || b == 0xF7) {  // system exclusive
-            r.Skip(r.Varlen());
-            continue;
-        }
-        if (b & 0x80) {
-            if (b >= 0xF0) return false;  // no system common messages in a file
-            status = b;
-            b = r.Byte();
-        } else if (!status) {
-            return false;  // data without a running status
-        }
-        const int kind = status >> 4, ch = status & 0x0F;
-        const bool drums = ch == kPercussionChannel;
-        const uint8_t first = b;
-        const uint8_t second = (kind == 0xC || kind == 0xD) ? 0 : r.Byte();
-        switch (kind) {
-            case 0x9:
-                if (second) found.Add(channels[ch].bank, channels[ch].program, drums);
-                break;
-            case 0xB:
-                if (first == 0) channels[ch].bank = second & 0x7F;
-                break;
-            case 0xC:
-                channels[ch].program = first & 0x7F;
-                found.Add(channels[ch].bank, channels[ch].program, drums);
-                break;
-            default: break;
-        }
+};
+
+void Visit(void* context, const MidiEvent& e) {
+    Search& s = *static_cast<Search*>(context);
+    if (e.track != s.track) {  // each track starts from the defaults
+        s.track = e.track;
+        for (Channel& c : s.channels) c = Channel{};
     }
-    return false;  // no end-of-track event
+    const int kind = e.status >> 4, ch = e.status & 0x0F;
+    const bool drums = ch == kPercussionChannel;
+    Channel& c = s.channels[ch];
+    switch (kind) {
+        case 0x9:
+            if (e.second) s.found.Add(c.bank, c.program, drums);
+            break;
+        case 0xB:
+            if (e.first == 0) c.bank = e.second & 0x7F;
+            break;
+        case 0xC:
+            c.program = e.first & 0x7F;
+            s.found.Add(c.bank, c.program, drums);
+            break;
+        default: break;
+    }
 }
 
 }  // namespace
 
 int32_t MidiPrograms(const uint8_t* data, size_t size, MidiProgram* out, int32_t capacity) {
-    if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return -1;
-    Reader r{data, data + size};
-    r.Skip(4);
-    const uint32_t headerLength = r.Be(4);
-    if (headerLength < 6) return -1;
-    r.Be(2);  // format
-    const uint32_t tracks = r.Be(2);
-    r.Skip(headerLength - 4);
-    Found found{out, capacity < 0 ? 0 : capacity};
-    for (uint32_t t = 0; t < tracks; ++t) {
-        if (r.Be(4) != 0x4D54726Bu) return -1;  // "MTrk"
-        const uint32_t length = r.Be(4);
-        if (!r.ok || length > static_cast<size_t>(r.end - r.p)) return -1;
-        Reader track{r.p, r.p + length};
-        if (!ReadTrack(track, found)) return -1;
-        r.Skip(length);
-    }
-    return r.ok ? found.count : -1;
+    if (!data) return -1;
+    Search search;
+    search.found = Found{out, capacity < 0 ? 0 : capacity};
+    if (!ReadMidiFile(std::span<const uint8_t>(data, size), Visit, &search, nullptr)) return -1;
+    return search.found.count;
 }
