@@ -67,11 +67,15 @@ void ApplyActivity() {
     if (g_picture) gtk_widget_queue_draw(g_picture);
 }
 
-void LoseFocus() {
-    g_bFocused = false;
-    // The key releases now go elsewhere; nothing may stay held.
+// The key releases now go elsewhere; nothing may stay held.
+void ForgetKeys() {
     ClearKeyboard();
     for (bool& k : g_shellKeyDown) k = false;
+}
+
+void LoseFocus() {
+    g_bFocused = false;
+    ForgetKeys();
     ApplyActivity();
 }
 
@@ -122,7 +126,7 @@ void OnCommandAbout(GtkMenuItem*, gpointer) { OnCommand(kCommandAbout); }
 void OnCommandControls(GtkMenuItem*, gpointer) { ShowControlsBox(); }
 void OnCommandScreenMode(GtkMenuItem*, gpointer) { OnCommand(kCommandScreenMode); }
 // The open menu takes the keyboard, so the game would never see releases.
-void OnMenuShown(GtkWidget*, gpointer) { ClearKeyboard(); }
+void OnMenuShown(GtkWidget*, gpointer) { ForgetKeys(); }
 
 void OnDestroy(GtkWidget*, gpointer) {
     g_bQuitPosted = true;

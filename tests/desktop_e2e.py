@@ -518,6 +518,19 @@ class PauseTest(DesktopTest):
             again, _ = self.picture_mean(window, "resumed-" + key)
             self.assertGreater(again, playing * 0.75, "the overlay stayed")
 
+    def test_p_let_go_in_an_open_menu_still_resumes_at_its_next_press(self):
+        game, _ = self.start_to_title()
+        d = self.display
+        d.press("p")
+        wait_for(lambda: game.read("g_bActive") == 0, what="the pause")
+        d.key("alt+f")
+        time.sleep(0.3)
+        d.release("p")  # into the menu
+        d.key("Escape")
+        time.sleep(0.3)
+        d.key("p")
+        wait_for(lambda: game.read("g_bActive") == 1, what="the resume")
+
     def test_losing_focus_shows_the_same_overlay(self):
         game, window = self.start_to_play()
         d = self.display
