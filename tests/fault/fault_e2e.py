@@ -476,20 +476,25 @@ class SaveFaultTest(FaultTest):
         self.to_play(game)
         # Stopped on the way into the rename that would put the new file in
         # place, and killed there.
-        subprocess.run(
+        # The last ticks may still score (a ring meeting the player), so the
+        # score to expect is the one the game holds at the rename.
+        stopped = subprocess.run(
             ["gdb", "-nx", "-batch", "-p", str(game.proc.pid),
              "-ex", "set var g_game.score = 900", "-ex", "set var g_game.lives = 1",
              "-ex", "set var g_game.timeLeft = 1",
              "-ex", "break rename if $_streq((char*)$rsi, \"high_score.txt\")",
-             "-ex", "continue", "-ex", "kill"],
+             "-ex", "continue", "-ex", "print g_game.highScore", "-ex", "kill"],
             capture_output=True, text=True, timeout=120)
         game.proc.wait(timeout=10)
+        saved = re.findall(r"^\$\d+ = (\d+)$", stopped.stdout, re.M)
+        self.assertEqual(len(saved), 1, stopped.stdout[-500:])
+        self.assertGreaterEqual(int(saved[0]), 900)
         with open(os.path.join(d, "high_score.txt")) as f:
             self.assertEqual(f.read(), "100")
         left = [n for n in os.listdir(d) if n.startswith("high_score.txt.")]
         self.assertEqual(len(left), 1, os.listdir(d))
         with open(os.path.join(d, left[0])) as f:
-            self.assertEqual(f.read(), "900", "the kill came before the write")
+            self.assertEqual(f.read(), saved[0], "the kill came before the write")
         again = self.start(d)
         self.at_title(again)
         self.assertEqual(again.read("g_game.highScore"), 100)
