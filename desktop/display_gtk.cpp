@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "desktop/frame_probe.h"
 #include "desktop/window_gtk.h"
@@ -31,6 +32,9 @@ uint64_t g_convertedVersion = 0;
 bool g_bConverted = false;
 uint64_t g_paintedVersion = 0;
 bool g_bPainted = false;
+// The back buffer and the palette as the shown image last received them.
+uint8_t g_shownIndices[kScreenW * kScreenH];
+PaletteEntry g_shownPalette[256];
 
 // Set while a watched recording runs unseen to its game.
 bool g_bPresentHeld = false;
@@ -90,9 +94,19 @@ void ConvertBackBuffer() {
     // X11 it would wait for a round trip to the server to be sure that the
     // copy of the last picture, sent a tick ago, is done (costing more than
     // the conversion itself).
-    IndexedToRgb32Scaled(ChosenConvertForm(), g_backBuffer, kScreenW, kScreenW, kScreenH, g_palette,
-                         g_primaryFactor, cairo_image_surface_get_data(g_pPrimary),
-                         cairo_image_surface_get_stride(g_pPrimary));
+    uint8_t* image = cairo_image_surface_get_data(g_pPrimary);
+    const int stride = cairo_image_surface_get_stride(g_pPrimary);
+    // Most of a frame is the one before: with the same palette, only what
+    // changed since the image was last converted is converted again.
+    if (g_bConverted && std::memcmp(g_shownPalette, g_palette, sizeof g_palette) == 0) {
+        IndexedToRgb32Changes(ChosenConvertForm(), g_backBuffer, g_shownIndices, kScreenW, kScreenW,
+                              kScreenH, g_palette, g_primaryFactor, image, stride);
+    } else {
+        IndexedToRgb32Scaled(ChosenConvertForm(), g_backBuffer, kScreenW, kScreenW, kScreenH,
+                             g_palette, g_primaryFactor, image, stride);
+        std::memcpy(g_shownIndices, g_backBuffer, sizeof g_shownIndices);
+        std::memcpy(g_shownPalette, g_palette, sizeof g_shownPalette);
+    }
     cairo_surface_mark_dirty(g_pPrimary);
     g_convertedVersion = g_pictureVersion;
     g_bConverted = true;

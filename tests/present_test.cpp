@@ -61,6 +61,45 @@ TEST(Present, EveryFormAndFactorAgreesForAnyWidthPitchAndStride) {
     EXPECT_TRUE(ConvertFormUsable(ChosenConvertForm()));
 }
 
+// Converting only what changed since the shown picture leaves the target
+// exactly as a whole conversion of the new picture would, and the shown
+// picture equal to the new one.
+TEST(Present, ConvertingTheChangesGivesTheWholeConversion) {
+    std::mt19937 rng(9);
+    PaletteEntry palette[256];
+    for (auto& p : palette)
+        p = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    const int w = 300, h = 7, pitch = 304;
+    for (int f = 0; f < kConvertForms; ++f) {
+        const ConvertForm form = static_cast<ConvertForm>(f);
+        if (!ConvertFormUsable(form)) continue;
+        for (int factor : {1, 3}) {
+            const int stride = 4 * w * factor + 8;
+            std::vector<uint8_t> before(size_t(pitch * h));
+            for (auto& p : before) p = uint8_t(rng());
+            std::vector<uint8_t> after = before;
+            // A lone pixel, a run across a block edge, a whole row, the last pixel.
+            after[5] ^= 1;
+            for (int x = 60; x < 70; ++x) after[size_t(2 * pitch + x)] = uint8_t(rng());
+            for (int x = 0; x < w; ++x) after[size_t(4 * pitch + x)] ^= 0x80;
+            after[size_t((h - 1) * pitch + w - 1)] ^= 0x11;
+            std::vector<uint8_t> got(size_t(h * factor * stride), 0xEE), want = got;
+            IndexedToRgb32Scaled(form, before.data(), pitch, w, h, palette, factor, got.data(),
+                                 stride);
+            std::vector<uint8_t> shown = before;
+            IndexedToRgb32Changes(form, after.data(), shown.data(), pitch, w, h, palette, factor,
+                                  got.data(), stride);
+            IndexedToRgb32Scaled(form, after.data(), pitch, w, h, palette, factor, want.data(),
+                                 stride);
+            EXPECT_EQ(got, want) << ConvertFormName(form) << " factor " << factor;
+            for (int y = 0; y < h; ++y)
+                EXPECT_EQ(
+                    0, std::memcmp(&shown[size_t(y * pitch)], &after[size_t(y * pitch)], size_t(w)))
+                    << ConvertFormName(form) << " row " << y;
+        }
+    }
+}
+
 // The picture is shown at the largest whole factor of device pixels that
 // fits, centred on whole device pixels, and never below 1x.
 TEST(Present, PlacePictureTakesTheLargestWholeFactorCentred) {

@@ -20,7 +20,9 @@ struct Tables {
     bool stream;
 };
 
-void BuildTables(const PaletteEntry* palette, Tables& t) {
+// Always inlined: as a call of its own, GCC 12's interprocedural analysis
+// took its stores into the caller's tables for dead at -O1 and above.
+inline __attribute__((always_inline)) void BuildTables(const PaletteEntry* palette, Tables& t) {
     for (int i = 0; i < 256; ++i) {
         t.lut[i] =
             (uint32_t{palette[i].red} << 16) | (uint32_t{palette[i].green} << 8) | palette[i].blue;
@@ -288,6 +290,53 @@ void IndexedToRgb32Scaled(ConvertForm form, const uint8_t* src, int32_t srcPitch
         }
         for (int32_t k = 1; k < factor; ++k)
             std::memcpy(d + static_cast<intptr_t>(k) * dstStride, d, rowBytes);
+    }
+#if defined(TORVALUNE_X86)
+    if (t.stream) _mm_sfence();
+#endif
+}
+
+void IndexedToRgb32Changes(ConvertForm form, const uint8_t* src, uint8_t* shown, int32_t pitch,
+                           int32_t w, int32_t h, const PaletteEntry* palette, int32_t factor,
+                           uint8_t* dst, int32_t dstStride) {
+    if (w <= 0 || h <= 0) return;
+    if (factor < 1) factor = 1;
+    // Indices compared, and converted, in blocks of this many.
+    constexpr int32_t kBlock = 64;
+    Tables t;
+    BuildTables(palette, t);
+    t.stream = factor == 1;
+    const RowForm row = RowOf(form);
+#if defined(TORVALUNE_X86)
+    const auto expand = ExpandSse2;
+#else
+    const auto expand = ExpandPortable;
+#endif
+    alignas(64) uint32_t buffer[kChunk];
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = src + static_cast<intptr_t>(y) * pitch;
+        uint8_t* was = shown + static_cast<intptr_t>(y) * pitch;
+        uint8_t* d = dst + static_cast<intptr_t>(y) * factor * dstStride;
+        for (int32_t x = 0; x < w;) {
+            const int32_t n = w - x < kBlock ? w - x : kBlock;
+            if (std::memcmp(s + x, was + x, size_t(n)) == 0) {
+                x += n;
+                continue;
+            }
+            uint32_t* words = reinterpret_cast<uint32_t*>(d) + static_cast<intptr_t>(x) * factor;
+            if (factor == 1) {
+                row(s + x, n, t, words);
+            } else {
+                row(s + x, n, t, buffer);
+                expand(buffer, n, factor, words);
+                for (int32_t k = 1; k < factor; ++k)
+                    std::memcpy(
+                        reinterpret_cast<uint8_t*>(words) + static_cast<intptr_t>(k) * dstStride,
+                        words, size_t(n) * size_t(factor) * 4);
+            }
+            std::memcpy(was + x, s + x, size_t(n));
+            x += n;
+        }
     }
 #if defined(TORVALUNE_X86)
     if (t.stream) _mm_sfence();

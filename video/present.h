@@ -31,6 +31,13 @@ void IndexedToRgb32Scaled(ConvertForm form, const uint8_t* src, int32_t srcPitch
                           int32_t h, const PaletteEntry* palette, int32_t factor, uint8_t* dst,
                           int32_t dstStride);
 
+// The same for a picture whose last converted state `shown` (w x h, the
+// same pitch as src) the target holds through the same palette: only the
+// blocks of indices that differ from it are converted, and copied into it.
+void IndexedToRgb32Changes(ConvertForm form, const uint8_t* src, uint8_t* shown, int32_t pitch,
+                           int32_t w, int32_t h, const PaletteEntry* palette, int32_t factor,
+                           uint8_t* dst, int32_t dstStride);
+
 // The same at factor 1 in the chosen form.
 void IndexedToRgb32(const uint8_t* src, int32_t srcPitch, int32_t w, int32_t h,
                     const PaletteEntry* palette, uint8_t* dst, int32_t dstStride);
