@@ -74,7 +74,7 @@ TEST(MidiSong, OnlyASongThatParsesSoundsAndLastsIsPlayable) {
         {"a track cut short",
          [] {
              Bytes b = Cat({Header(), Track(Cat({kNote, kEnd}))});
-             b.resize(b.size() - 6);
+             b.erase(b.end() - 6, b.end());
              return b;
          }(),
          MidiSong::Unparsable},

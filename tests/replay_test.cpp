@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -272,10 +271,17 @@ TEST_F(Replay, VerifyReplaysARecordingFromItsHeader) {
         return text.replace(at, from.size(), to);
     };
     // Its footer, written again whenever a rule of the game changes.
-    std::smatch end;
-    ASSERT_TRUE(std::regex_search(
-        recording, end, std::regex("# score: (\\d+)\n# ticks: 5958\n# hash: (\\w{8})\n$")));
-    const std::string score = end[1], hash = end[2];
+    const size_t footer = recording.rfind("# score: ");
+    ASSERT_NE(footer, std::string::npos);
+    char scoreText[16] = {}, hashText[9] = {};
+    int used = 0;
+    ASSERT_EQ(std::sscanf(recording.c_str() + footer,
+                          "# score: %15[0-9]\n# ticks: 5958\n# hash: %8[0-9a-f]\n%n", scoreText,
+                          hashText, &used),
+              2);
+    ASSERT_EQ(footer + size_t(used), recording.size()) << "the footer ends the file";
+    const std::string score = scoreText, hash = hashText;
+    ASSERT_EQ(hash.size(), 8u);
     const std::string other = hash == "0badf00d" ? "0badf00e" : "0badf00d";
     const std::string verified = "score " + score + ", ticks 5958, hash " + hash + ": ";
     struct Case {
