@@ -19,6 +19,7 @@
 #include "desktop/options.h"
 #include "desktop/window_gtk.h"
 #include "game/file_read.h"
+#include "game/file_save.h"
 #include "game/game.h"
 #include "game/recording.h"
 #include "game/state_hash.h"
@@ -96,78 +97,23 @@ void Tick() {
 // --- Saving ----------------------------------------------------------------
 
 bool WriteAll(void* context, const char* data, size_t size) {
-    const int fd = *static_cast<int*>(context);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAllBytes(*static_cast<int*>(context), data, size);
 }
 
-bool RenameInto(int dirFd, const char* from, const char* to, bool replace) {
-    if (replace) return ::renameat(dirFd, from, dirFd, to) == 0;
-    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link never replaces either.
-    if (::linkat(dirFd, from, dirFd, to, 0) != 0) return false;
-    ::unlinkat(dirFd, from, 0);
-    return true;
-}
-
-// Why the file in place may not be replaced, or null when it may (or when
-// there is none): the high score's rules. A link is not renamed over, nor
-// written through; a read-only file is the player's to keep.
-const char* KeepReason(int dirFd, const char* name) {
-    struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
-    if (S_ISLNK(st.st_mode)) return GameText("a symbolic link, not replaced");
-    if (!S_ISREG(st.st_mode)) return GameText("not a regular file");
-    if (!(st.st_mode & S_IWUSR) || ::faccessat(dirFd, name, W_OK, 0) != 0)
-        return GameText("read-only, not replaced");
-    return nullptr;
-}
-
-const char* ErrnoReason(int error) {
-    return error ? std::strerror(error) : GameText("the disk is full");
-}
-
-// Writes the game to name in the directory through a temporary file of
-// its own there, created exclusively, synced and then renamed over name;
-// without replace, only to a name not yet taken (*taken when it was).
-// Null when saved, else why not.
+// Writes the game to name in the directory the way the high score is saved;
+// without replace, only to a name not yet taken (*taken when it was). Null
+// when saved, else why not.
 const char* SaveGameFile(int dirFd, const char* name, bool replace, const RecordedGame& game,
                          const char* date, bool* taken = nullptr) {
-    if (replace)
-        if (const char* keep = KeepReason(dirFd, name)) return keep;
-    char temp[64];
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; ++i) {
-        std::snprintf(temp, sizeof temp, ".torvalune-%d-%d.tmp", static_cast<int>(::getpid()), i);
-        fd = ::openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return ErrnoReason(errno);
-    }
-    if (fd < 0) return ErrnoReason(EEXIST);
-    errno = 0;
-    bool ok = WriteRecording(game, date, kProgram, WriteAll, &fd) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && !RenameInto(dirFd, temp, name, replace)) {
-        ok = false;
-        error = errno;
-        if (taken) *taken = error == EEXIST;
-    }
-    if (!ok) {
-        ::unlinkat(dirFd, temp, 0);
-        return ErrnoReason(error);
-    }
-    ::fsync(dirFd);
-    return nullptr;
+    struct Content {
+        const RecordedGame& game;
+        const char* date;
+    } content{game, date};
+    const FileContentWriter write = [](void* context, int fd) {
+        const Content& c = *static_cast<const Content*>(context);
+        return WriteRecording(c.game, c.date, kProgram, WriteAll, &fd);
+    };
+    return SaveFileSafely(dirFd, name, replace, write, &content, taken);
 }
 
 bool IsGameName(const char* name) {
@@ -213,12 +159,12 @@ void ReportSaveFailure(const char* dir, const char* name, const char* reason) {
 // best.tvr when the game raised the high score.
 void KeepInRecordings(const RecordedGame& game, const char* date, const std::tm& utc) {
     if (::mkdir(kDir, 0700) != 0 && errno != EEXIST) {
-        ReportSaveFailure(".", kDir, ErrnoReason(errno));
+        ReportSaveFailure(".", kDir, SaveErrorReason(errno));
         return;
     }
     const int dirFd = ::open(kDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
-        ReportSaveFailure(".", kDir, ErrnoReason(errno));
+        ReportSaveFailure(".", kDir, SaveErrorReason(errno));
         return;
     }
     char stamp[32];
@@ -254,13 +200,13 @@ void KeepAtChosenPath(const RecordedGame& game, const char* date) {
         std::strcpy(dir, "/");
     } else {
         const size_t n = static_cast<size_t>(slash - path);
-        if (n >= sizeof dir) return ReportSaveFailure(".", path, ErrnoReason(ENAMETOOLONG));
+        if (n >= sizeof dir) return ReportSaveFailure(".", path, SaveErrorReason(ENAMETOOLONG));
         std::memcpy(dir, path, n);
         dir[n] = '\0';
     }
-    if (!*name) return ReportSaveFailure(dir, name, ErrnoReason(EISDIR));
+    if (!*name) return ReportSaveFailure(dir, name, SaveErrorReason(EISDIR));
     const int dirFd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return ReportSaveFailure(dir, name, ErrnoReason(errno));
+    if (dirFd < 0) return ReportSaveFailure(dir, name, SaveErrorReason(errno));
     if (const char* why = SaveGameFile(dirFd, name, true, game, date))
         ReportSaveFailure(dir, name, why);
     ::close(dirFd);

@@ -14,16 +14,13 @@
 // stead, and writing through it would let a link planted in a shared
 // directory choose what the game overwrites.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "game/file_read.h"
+#include "game/file_save.h"
 #include "game/game.h"
 #include "platform/system.h"
 
@@ -34,8 +31,6 @@ constexpr char kSaveFailed[] = "データファイルのオープンに失敗し
 // more digits than any int32 has. A number still going on past it reads as
 // one beyond int32 would, as 0.
 constexpr size_t kReadBytes = 64;
-// Tries at a fresh temporary name before the save gives up.
-constexpr int kTempTries = 64;
 
 // "%d" semantics without its undefined behaviour on overflow: leading white
 // space skipped, optional sign, digits, anything after ignored. No number
@@ -55,41 +50,6 @@ int32_t ParseScore(const uint8_t* p, size_t n, bool more) {
     if (negative) v = -v;
     if (v > INT_MAX || v < INT_MIN) return 0;
     return static_cast<int32_t>(v);
-}
-
-// Why the file in place may not be replaced, or null when it may (or when
-// there is none).
-const char* KeepReason() {
-    struct stat st;
-    if (::lstat(kFileName, &st) != 0) return nullptr;
-    if (S_ISLNK(st.st_mode)) return GameText("a symbolic link, not replaced");
-    if (!S_ISREG(st.st_mode)) return GameText("not a regular file");
-    if (!(st.st_mode & S_IWUSR) || ::access(kFileName, W_OK) != 0)
-        return GameText("read-only, not replaced");
-    return nullptr;
-}
-
-// Creates a temporary file beside the high-score file under a name nobody
-// has used; its name in name.
-int CreateTemp(char (&name)[64]) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < kTempTries; ++attempt) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::snprintf(name, sizeof name, "%s.%ld-%lx-%u.tmp", kFileName,
-                      static_cast<long>(::getpid()), static_cast<unsigned long>(now.tv_nsec),
-                      counter++);
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-void SyncDirectory() {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename is done; a directory that cannot sync keeps it
-    ::close(fd);
 }
 
 // The game's message, then the reason for the player.
@@ -124,27 +84,15 @@ int32_t LoadHighScore() {
 
 void SaveHighScore(int32_t value) {
     if (g_bRecordedHighScore) return;
-    char digits[16];
-    const int len = std::snprintf(digits, sizeof digits, "%d", value);
-    if (const char* keep = KeepReason()) {
-        SaveFailed(keep);
-        return;
-    }
-    char temp[64];
-    const int fd = CreateTemp(temp);
-    if (fd < 0) {
-        SaveFailed(std::strerror(errno));
-        return;
-    }
-    errno = 0;
-    bool ok = ::write(fd, digits, static_cast<size_t>(len)) == len && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp, kFileName) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temp);
-        SaveFailed(error ? std::strerror(error) : GameText("the disk is full"));
-        return;
-    }
-    SyncDirectory();
+    struct Digits {
+        char text[16];
+        int len;
+    } digits;
+    digits.len = std::snprintf(digits.text, sizeof digits.text, "%d", value);
+    const FileContentWriter write = [](void* context, int fd) {
+        const Digits& d = *static_cast<const Digits*>(context);
+        return WriteAllBytes(fd, d.text, static_cast<size_t>(d.len));
+    };
+    if (const char* why = SaveFileSafely(AT_FDCWD, kFileName, true, write, &digits))
+        SaveFailed(why);
 }

@@ -482,7 +482,7 @@ class SaveFaultTest(FaultTest):
             ["gdb", "-nx", "-batch", "-p", str(game.proc.pid),
              "-ex", "set var g_game.score = 900", "-ex", "set var g_game.lives = 1",
              "-ex", "set var g_game.timeLeft = 1",
-             "-ex", "break rename if $_streq((char*)$rsi, \"high_score.txt\")",
+             "-ex", "break renameat if $_streq((char*)$rcx, \"high_score.txt\")",
              "-ex", "continue", "-ex", "print g_game.highScore", "-ex", "kill"],
             capture_output=True, text=True, timeout=120)
         game.proc.wait(timeout=10)

@@ -1,0 +1,114 @@
+#include "game/file_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/system.h"
+
+namespace {
+
+// Tries at a fresh temporary name before the save gives up.
+constexpr int kTempTries = 64;
+
+// Creates "<name>.<pid>-<ns>-<n>.tmp" in the directory under a name nobody
+// has used; the name in temp.
+int CreateTemp(int dirFd, const char* name, char (&temp)[320]) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < kTempTries; ++attempt) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::snprintf(temp, sizeof temp, "%s.%ld-%lx-%u.tmp", name, static_cast<long>(::getpid()),
+                      static_cast<unsigned long>(now.tv_nsec), counter++);
+        const int fd =
+            ::openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool RenameInto(int dirFd, const char* from, const char* to, bool replace) {
+    if (replace) return ::renameat(dirFd, from, dirFd, to) == 0;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A file system without the flag: a hard link never replaces either.
+    if (::linkat(dirFd, from, dirFd, to, 0) != 0) return false;
+    ::unlinkat(dirFd, from, 0);
+    return true;
+}
+
+void SyncDirectory(int dirFd) {
+    if (dirFd != AT_FDCWD) {
+        ::fsync(dirFd);
+        return;
+    }
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the rename is done; a directory that cannot sync keeps it
+    ::close(fd);
+}
+
+// Why the file in place may not be replaced, or null when it may (or when
+// there is none).
+const char* KeepReason(int dirFd, const char* name) {
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode)) return GameText("a symbolic link, not replaced");
+    if (!S_ISREG(st.st_mode)) return GameText("not a regular file");
+    if (!(st.st_mode & S_IWUSR) || ::faccessat(dirFd, name, W_OK, 0) != 0)
+        return GameText("read-only, not replaced");
+    return nullptr;
+}
+
+}  // namespace
+
+const char* SaveErrorReason(int error) {
+    return error ? std::strerror(error) : GameText("the disk is full");
+}
+
+bool WriteAllBytes(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const char* SaveFileSafely(int dirFd, const char* name, bool replace, FileContentWriter write,
+                           void* context, bool* taken) {
+    if (replace)
+        if (const char* keep = KeepReason(dirFd, name)) return keep;
+    char temp[320];
+    if (std::strlen(name) > 256) return SaveErrorReason(ENAMETOOLONG);
+    const int fd = CreateTemp(dirFd, name, temp);
+    if (fd < 0) return SaveErrorReason(errno);
+    errno = 0;
+    bool ok = write(context, fd) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !RenameInto(dirFd, temp, name, replace)) {
+        ok = false;
+        error = errno;
+        if (taken) *taken = error == EEXIST;
+    }
+    if (!ok) {
+        ::unlinkat(dirFd, temp, 0);
+        return SaveErrorReason(error);
+    }
+    SyncDirectory(dirFd);
+    return nullptr;
+}
