@@ -119,36 +119,24 @@ void BM_Paint(benchmark::State& state, int w, int h, Fit fit, bool nearest, bool
     cairo_surface_destroy(target);
 }
 
-void BM_Memcpy(benchmark::State& state) {
+// The copy floor of a frame's bytes; cold: from memory, the caches evicted.
+void BM_Memcpy(benchmark::State& state, bool cold) {
     const size_t n = size_t(kScreenW) * kScreenH * 4;
     auto* a = static_cast<uint8_t*>(std::aligned_alloc(64, n));
     auto* b = static_cast<uint8_t*>(std::aligned_alloc(64, n));
     std::memset(a, 1, n);
     std::memset(b, 2, n);
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            Evict();
+            state.ResumeTiming();
+        }
         std::memcpy(b, a, n);
         benchmark::DoNotOptimize(b);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(n));
-    std::free(a);
-    std::free(b);
-}
-
-void BM_MemcpyCold(benchmark::State& state) {
-    const size_t n = size_t(kScreenW) * kScreenH * 4;
-    auto* a = static_cast<uint8_t*>(std::aligned_alloc(64, n));
-    auto* b = static_cast<uint8_t*>(std::aligned_alloc(64, n));
-    std::memset(a, 1, n);
-    std::memset(b, 2, n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Evict();
-        state.ResumeTiming();
-        std::memcpy(b, a, n);
-        benchmark::DoNotOptimize(b);
-        benchmark::ClobberMemory();
-    }
+    if (!cold) state.SetBytesProcessed(state.iterations() * int64_t(n));
     std::free(a);
     std::free(b);
 }
@@ -170,7 +158,7 @@ void RegisterPresentBenchmarks() {
     cairo_surface_mark_dirty(g_pictureArgb);
     std::printf("palette conversion: the %s form is chosen on this processor\n",
                 ConvertFormName(ChosenConvertForm()));
-    benchmark::RegisterBenchmark("Present/memcpy_640x480x4", BM_Memcpy);
+    benchmark::RegisterBenchmark("Present/memcpy_640x480x4", BM_Memcpy, false);
     for (int f = 0; f < kConvertForms; ++f) {
         const ConvertForm form = static_cast<ConvertForm>(f);
         if (!ConvertFormUsable(form)) continue;
@@ -182,7 +170,7 @@ void RegisterPresentBenchmarks() {
         benchmark::RegisterBenchmark(("Present/convert_3x/" + name).c_str(), BM_Convert, form, 3,
                                      false);
     }
-    benchmark::RegisterBenchmark("Present/convert_cold/memcpy_640x480x4_cold", BM_MemcpyCold);
+    benchmark::RegisterBenchmark("Present/convert_cold/memcpy_640x480x4_cold", BM_Memcpy, true);
     benchmark::RegisterBenchmark("Present/paint_1to1", BM_Paint, 640, 480, Fit::Game, true, false,
                                  false);
     benchmark::RegisterBenchmark("Present/convert+paint_1to1", BM_Paint, 640, 480, Fit::Game, true,
