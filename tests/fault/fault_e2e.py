@@ -141,9 +141,12 @@ class FaultTest(unittest.TestCase):
 
     def finish_game(self, game, score):
         """Plays into a game, then leaves it one life and one tick with the
-        given score: the game ends as by a time-out."""
+        given score: the game ends as by a time-out. No enemy rises and none
+        is left, nor any shot, so that nothing scores on the way there."""
         self.to_play(game)
-        game.write(f"g_game.score = {score}", "g_game.lives = 1", "g_game.timeLeft = 1")
+        game.write(f"g_game.score = {score}", "g_game.lives = 1", "g_game.timeLeft = 1",
+                   "g_game.enemyCap = 0", *[f"g_enemies[{i}].species = 0" for i in range(1, 40)],
+                   *[f"g_shots[{i}].kind = 0" for i in range(1, 30)])
         e2e.wait_for(lambda: game.read("g_scene.scene", "g_scene.step") == [SCENE_FAILED, 3], 40,
                      step=0.5, what="the game-over screen")
 
