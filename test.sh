@@ -75,7 +75,7 @@ if [ "${TORVALUNE_QUICK:-0}" != 1 ]; then
   }
   pids=()
   status=0
-  for name in bmp palette highscore script sound; do
+  for name in bmp palette highscore script soundfont sound; do
     [ -x "build-fuzz/tests/fuzz_$name" ] || continue  # sound: only with SDL2_mixer
     fuzz_one "$name" &
     pids+=($!)

@@ -57,8 +57,9 @@ bool ReadTrack(Reader& r, int32_t track, MidiVisit visit, void* context, uint64_
             }
             continue;
         }
-        if (b == 0xF0 || b == 0xF7) {  // system exclusive
+        if (b == 0xF0 || b == 0xF7) {  // system exclusive: told, not read
             r.Skip(r.Varlen());
+            if (r.ok && visit) visit(context, MidiEvent{track, tick, b, 0, 0});
             continue;
         }
         if (b & 0x80) {

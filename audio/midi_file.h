@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <span>
 
-// A channel message: note on or off, controller, program change and so on.
+// A channel message: note on or off, controller, program change and so on;
+// or a system exclusive message (status 0xF0 or 0xF7), whose bytes are not
+// given.
 struct MidiEvent {
     int32_t track;  // from 0, in file order
     uint64_t tick;  // from the track's start

@@ -4,20 +4,19 @@
 
 namespace {
 
-struct Found {
-    MidiProgram* out;
-    int32_t capacity;
-    int32_t count = 0;
-    uint64_t seen[2 * 128 * 128 / 64] = {};  // by drums, bank, program
-
-    void Add(uint8_t bank, uint8_t program, bool drums) {
-        const uint32_t key = (uint32_t{drums} << 14) | (uint32_t{bank} << 7) | program;
-        if (seen[key / 64] >> (key % 64) & 1) return;
-        seen[key / 64] |= uint64_t{1} << (key % 64);
-        if (count < capacity) out[count] = MidiProgram{bank, program, drums};
-        ++count;
+MidiProgramUse* Find(MidiUse& use, uint8_t bank, uint8_t program, bool drums) {
+    for (int32_t i = 0; i < use.count; ++i) {
+        MidiProgramUse& p = use.programs[i];
+        if (p.bank == bank && p.program == program && p.drums == drums) return &p;
     }
-};
+    if (use.count == kMaxProgramUses) {
+        use.overflow = true;
+        return nullptr;
+    }
+    MidiProgramUse& p = use.programs[use.count++];
+    p = MidiProgramUse{bank, program, drums, {0, 0}};
+    return &p;
+}
 
 struct Channel {
     uint8_t bank = 0, program = 0;
@@ -26,7 +25,7 @@ struct Channel {
 // The search over one file: the bank and program in force on each channel of
 // the track being read.
 struct Search {
-    Found found;
+    MidiUse use;
     int32_t track = -1;
     Channel channels[kMidiChannels];
 };
@@ -37,19 +36,26 @@ void Visit(void* context, const MidiEvent& e) {
         s.track = e.track;
         for (Channel& c : s.channels) c = Channel{};
     }
+    if (e.status == 0xF0 || e.status == 0xF7) {
+        s.use.sysex = true;
+        return;
+    }
     const int kind = e.status >> 4, ch = e.status & 0x0F;
     const bool drums = ch == kPercussionChannel;
     Channel& c = s.channels[ch];
     switch (kind) {
         case 0x9:
-            if (e.second) s.found.Add(c.bank, c.program, drums);
+            if (e.second) {  // velocity 0 is a note-off
+                MidiProgramUse* p = Find(s.use, c.bank, c.program, drums);
+                if (p) p->keys[e.first >> 6 & 1] |= uint64_t{1} << (e.first & 63);
+            }
             break;
         case 0xB:
             if (e.first == 0) c.bank = e.second & 0x7F;
             break;
         case 0xC:
             c.program = e.first & 0x7F;
-            s.found.Add(c.bank, c.program, drums);
+            Find(s.use, c.bank, c.program, drums);
             break;
         default: break;
     }
@@ -57,10 +63,11 @@ void Visit(void* context, const MidiEvent& e) {
 
 }  // namespace
 
-int32_t MidiPrograms(const uint8_t* data, size_t size, MidiProgram* out, int32_t capacity) {
-    if (!data) return -1;
+bool AddMidiUse(std::span<const uint8_t> file, MidiUse* use) {
+    if (!use) return false;
     Search search;
-    search.found = Found{out, capacity < 0 ? 0 : capacity};
-    if (!ReadMidiFile(std::span<const uint8_t>(data, size), Visit, &search, nullptr)) return -1;
-    return search.found.count;
+    search.use = *use;
+    if (!ReadMidiFile(file, Visit, &search, nullptr)) return false;
+    *use = search.use;
+    return true;
 }

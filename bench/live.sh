@@ -5,8 +5,10 @@
 # shield buttons through xdotool, then closed with Esc. It runs three times
 # on the same X server:
 #   fresh  the first program on the new server, FRESH_SECONDS of play
-#   warm   again on the now warm server, as on a desktop, SECONDS of play
+#   warm   again on the now warm server, as on a desktop, SECONDS of play,
+#          with the FluidR3 soundfont where it is installed
 #   3x     again with GDK_SCALE=3 (the picture shown at 3 x), SCALED_SECONDS
+#   timgm  again at 1 x with the TimGM6mb soundfont, SCALED_SECONDS
 #
 # usage: bench/live.sh BUILD_DIR OUT_DIR [SECONDS [FRESH_SECONDS [SCALED_SECONDS]]]
 # writes OUT_DIR/RUN/probe.log (the probe's events) and OUT_DIR/RUN/samples.txt
@@ -52,11 +54,13 @@ hold() {  # key seconds
     xdotool keyup "$1"
 }
 
-run() {  # name seconds gdk_scale
-    local dir="$out/$1"
+run() {  # name seconds gdk_scale [soundfont]
+    local dir="$out/$1" font="${4:-}"
     mkdir -p "$dir"
+    [ -f "$font" ] || font=""
     # No sound card here: SDL's silent driver, which still mixes every sound.
-    (cd "$work" && SDL_AUDIODRIVER=dummy GDK_SCALE="$3" TORVALUNE_PROBE_LOG="$dir/probe.log" \
+    (cd "$work" && if [ -n "$font" ]; then export SDL_SOUNDFONTS="$font"; fi &&
+        SDL_AUDIODRIVER=dummy GDK_SCALE="$3" TORVALUNE_PROBE_LOG="$dir/probe.log" \
         exec "$build/bench/torvalune-launch" --sample "$dir/samples.txt" --also "$xvfb" \
         "$build/bench/torvalune-probe") >"$dir/game-output.txt" 2>&1 &
     game=$!
@@ -85,5 +89,6 @@ run() {  # name seconds gdk_scale
 }
 
 run fresh "$fresh_seconds" 1
-run warm "$seconds" 1
+run warm "$seconds" 1 /usr/share/sounds/sf2/FluidR3_GM.sf2
 run 3x "$scaled_seconds" 3
+run timgm "$scaled_seconds" 1 /usr/share/sounds/sf2/TimGM6mb.sf2

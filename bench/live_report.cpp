@@ -1,10 +1,12 @@
-// torvalune-live-report PROBE_LOG SAMPLES SECONDS PLOT.png
+// torvalune-live-report PROBE_LOG SAMPLES SECONDS PLOT.png [RESIDENT_MB]
 //
 // Reads what bench/live.sh recorded and prints the running program's
 // figures for the SECONDS of play that follow the first play tick: ticks
 // per second against the pacing's own 1000 / (14 + present time), drift,
 // the work per pass, paints per second, CPU per second and resident memory
 // from /proc, and the start-up time; draws the frame times over the run.
+// With RESIDENT_MB, the memory (at most that, resident) and start-up (at
+// most 300 ms) targets are judged too.
 #include <cairo.h>
 
 #include <algorithm>
@@ -135,7 +137,8 @@ void Plot(const char* path, const std::vector<Tick>& ticks, size_t first, size_t
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) Fail("usage: torvalune-live-report PROBE_LOG SAMPLES SECONDS PLOT.png");
+    if (argc != 5 && argc != 6)
+        Fail("usage: torvalune-live-report PROBE_LOG SAMPLES SECONDS PLOT.png [RESIDENT_MB]");
     const double seconds = std::atof(argv[3]);
     std::ifstream log(argv[1]);
     if (!log) Fail(std::string(argv[1]) + ": cannot read");
@@ -404,6 +407,15 @@ int main(int argc, char** argv) {
     } else {
         std::snprintf(f, sizeof f, "%.3f ms", xPerFrame);
         Target("X server at most 4 ms per shown frame", xPerFrame <= 4, f);
+    }
+    if (argc == 6) {
+        const double limit = std::atof(argv[5]), startUp = firstTitleMs - execMs;
+        char what[64];
+        std::snprintf(what, sizeof what, "resident at most %.0f MB", limit);
+        std::snprintf(f, sizeof f, "%.1f MB", double(rssMax) / 1048576);
+        Target(what, rssN && double(rssMax) / 1048576 <= limit, f);
+        std::snprintf(f, sizeof f, "%.0f ms", startUp);
+        Target("start-up at most 300 ms", execMs > 0 && firstTitleMs > 0 && startUp <= 300, f);
     }
     return 0;
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const uint32_t seed = RunSeed();
     Srand(seed);
     DefineAssets();
-    ShowSoundLoadFailures();
+    FinishSoundLoading();
     // As the screen-mode command does.
     if (fullScreen && !ToggleScreenMode()) return kStartFailed;
     BeginRun(seed);

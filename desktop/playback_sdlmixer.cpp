@@ -11,16 +11,19 @@
 #include <fluidsynth.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "audio/midi_programs.h"
 #include "audio/midi_song.h"
 #include "audio/sound.h"
+#include "audio/soundfont_subset.h"
 #include "desktop/playback_sdlmixer.h"
 #include "game/file_read.h"
 #include "platform/playback.h"
@@ -75,6 +78,7 @@ struct Loaded {
     Mix_Chunk* chunk;
     fluid_player_t* player;  // a tune, playing from midiImage
     void* midiImage;
+    size_t midiSize;
 };
 
 Loaded g_loaded[kSoundSlots];
@@ -96,9 +100,10 @@ int g_loadFailureCount = 0;
 fluid_settings_t* g_settings = nullptr;
 fluid_synth_t* g_synth = nullptr;
 // A synth without a soundfont, on which each tune is tried at load.
+fluid_settings_t* g_trialSettings = nullptr;
 fluid_synth_t* g_trialSynth = nullptr;
 SDL_SpinLock g_tuneLock = 0;
-fluid_player_t* g_currentTune = nullptr;  // the one tune stream, or none
+Loaded* g_currentTune = nullptr;  // the one tune stream, or none
 bool g_tuneRendering = false;
 float g_tuneBuffer[2 * kBufferFrames];
 std::atomic<bool> g_muted{false};
@@ -160,13 +165,175 @@ void SDLCALL MasterVolume(int, void* stream, int len, void*) {
 
 constexpr const char* kSoundfontFailed = GameText("cannot load the soundfont for the tunes");
 
-// One soundfont; a file named by the player that fails says why.
+// The soundfont, served to FluidSynth from a descriptor the program opened
+// itself (a regular file only: a FIFO named in SDL_SOUNDFONTS would block
+// FluidSynth's own open for ever). Cut to the tunes' use, it is the file's
+// bytes up to its preset tables followed by the cut tables, the RIFF size
+// patched to match; FluidSynth loads samples preset by preset, and every
+// preset of the cut is pinned at start-up, so it holds just the samples the
+// tunes can sound, and nothing is read from the file while they play.
+struct ServedFont {
+    int fd = -1;
+    const char* path = nullptr;
+    uint64_t fileSize = 0;
+    bool cut = false;
+    uint64_t prefix = 0;  // bytes taken from the file
+    uint8_t riff[8];      // its header, the size patched
+    std::vector<uint8_t> tables;
+    uint64_t Size() const { return cut ? prefix + tables.size() : fileSize; }
+};
+ServedFont g_font;
+MidiUse g_tuneUse;  // over every tune loaded
+bool g_wholeSoundfont = false;
+bool g_fontLoaded = false;
+
+// The positions of FluidSynth's open handles on it (it opens it again to
+// load each preset's samples).
+struct FontHandle {
+    bool open;
+    uint64_t at;
+};
+FontHandle g_fontHandles[8];
+
+bool PreadFully(int fd, uint8_t* out, size_t size, uint64_t at) {
+    while (size > 0) {
+        const ssize_t n = pread(fd, out, size, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        size -= static_cast<size_t>(n);
+        at += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool ReadFont(void*, uint64_t at, void* out, size_t size) {
+    return PreadFully(g_font.fd, static_cast<uint8_t*>(out), size, at);
+}
+
+void* OpenFont(const char* name) {
+    if (g_font.fd < 0 || !g_font.path || std::strcmp(name, g_font.path) != 0) return nullptr;
+    for (FontHandle& h : g_fontHandles)
+        if (!h.open) return &(h = FontHandle{true, 0});
+    return nullptr;
+}
+
+int ReadOpenFont(void* buffer, fluid_long_long_t count, void* handle) {
+    FontHandle& h = *static_cast<FontHandle*>(handle);
+    const uint64_t size = g_font.Size();
+    if (count < 0 || h.at > size || static_cast<uint64_t>(count) > size - h.at) return FLUID_FAILED;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t at = h.at, left = static_cast<uint64_t>(count);
+    h.at += left;
+    if (!g_font.cut) return PreadFully(g_font.fd, out, left, at) ? FLUID_OK : FLUID_FAILED;
+    for (; left > 0 && at < sizeof g_font.riff; --left) *out++ = g_font.riff[at++];
+    const uint64_t fromFile = at < g_font.prefix ? std::min(left, g_font.prefix - at) : 0;
+    if (fromFile && !PreadFully(g_font.fd, out, fromFile, at)) return FLUID_FAILED;
+    out += fromFile, at += fromFile, left -= fromFile;
+    if (left) std::memcpy(out, g_font.tables.data() + (at - g_font.prefix), left);
+    return FLUID_OK;
+}
+
+int SeekOpenFont(void* handle, fluid_long_long_t offset, int origin) {
+    FontHandle& h = *static_cast<FontHandle*>(handle);
+    const fluid_long_long_t base = origin == SEEK_SET   ? 0
+                                   : origin == SEEK_CUR ? static_cast<fluid_long_long_t>(h.at)
+                                   : origin == SEEK_END
+                                       ? static_cast<fluid_long_long_t>(g_font.Size())
+                                       : -1;
+    if (base < 0 || base + offset < 0) return FLUID_FAILED;
+    h.at = static_cast<uint64_t>(base + offset);
+    return FLUID_OK;
+}
+
+fluid_long_long_t TellOpenFont(void* handle) {
+    return static_cast<fluid_long_long_t>(static_cast<FontHandle*>(handle)->at);
+}
+
+int CloseOpenFont(void* handle) {
+    static_cast<FontHandle*>(handle)->open = false;
+    return FLUID_OK;
+}
+
+void CloseFont() {
+    if (g_font.fd >= 0) close(g_font.fd);
+    g_font = ServedFont{};
+    for (FontHandle& h : g_fontHandles) h = FontHandle{};
+}
+
+// The cut of the open font for the tunes' use; false leaves it whole.
+bool CutFont() {
+    SoundfontLayout layout;
+    if (g_wholeSoundfont || !FindPresetData(g_font.fileSize, ReadFont, nullptr, &layout) ||
+        layout.presetSize > (64u << 20))
+        return false;
+    std::vector<uint8_t> tables(layout.presetSize);
+    if (!PreadFully(g_font.fd, tables.data(), tables.size(), layout.presetData) ||
+        !SubsetPresetData(tables, g_tuneUse, &g_font.tables) ||
+        !PreadFully(g_font.fd, g_font.riff, sizeof g_font.riff, 0))
+        return false;
+    g_font.prefix = layout.presetData;
+    const uint64_t riffSize = g_font.prefix + g_font.tables.size() - 8;
+    if (riffSize > UINT32_MAX) return false;
+    for (int i = 0; i < 4; ++i) g_font.riff[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+    g_font.cut = true;
+    return true;
+}
+
+// The presets the tunes reach stay loaded from start-up on, so that their
+// program changes find their samples there: on the cut, every preset it
+// has; on the whole font, each one reached, found as FluidSynth falls back
+// for a program the font lacks (or all, when the tunes' use is not known).
+void PinPresets(int id) {
+    fluid_sfont_t* font = fluid_synth_get_sfont_by_id(g_synth, id);
+    if (!font) return;
+    const auto pin = [id](fluid_preset_t* p) {
+        if (p)
+            fluid_synth_pin_preset(g_synth, id, fluid_preset_get_banknum(p),
+                                   fluid_preset_get_num(p));
+        return p != nullptr;
+    };
+    if (g_font.cut || g_tuneUse.overflow) {
+        fluid_sfont_iteration_start(font);
+        while (pin(fluid_sfont_iteration_next(font))) {
+        }
+        return;
+    }
+    constexpr int kDrumBank = 128;
+    for (int32_t i = 0; i < g_tuneUse.count; ++i) {
+        const MidiProgramUse& u = g_tuneUse.programs[i];
+        if (u.drums) {
+            pin(fluid_sfont_get_preset(font, kDrumBank, u.program)) ||
+                pin(fluid_sfont_get_preset(font, kDrumBank, 0));
+        } else {
+            pin(fluid_sfont_get_preset(font, u.bank, u.program)) ||
+                pin(fluid_sfont_get_preset(font, 0, u.program)) ||
+                pin(fluid_sfont_get_preset(font, 0, 0));
+        }
+    }
+}
+
+// One soundfont, cut if it can be, else whole; a file named by the player
+// that fails says why.
 bool TrySoundfont(const char* path, bool named) {
-    if (!Readable(path)) {
-        if (named) ReportFailure(kSoundfontFailed, path, std::strerror(errno));
+    FileRead r;
+    CloseFont();
+    g_font.fd = OpenRegularFile(path, UINT64_MAX, &g_font.fileSize, r);
+    if (g_font.fd < 0) {
+        if (named) ReportFileError(kSoundfontFailed, path, r);
         return false;
     }
-    if (fluid_synth_sfload(g_synth, path, 1) != FLUID_FAILED) return true;
+    g_font.path = path;
+    for (bool cut = CutFont();; cut = false) {
+        g_font.cut = cut;
+        const int id = fluid_synth_sfload(g_synth, path, 1);
+        if (id != FLUID_FAILED) {
+            PinPresets(id);
+            return true;
+        }
+        if (!cut) break;
+    }
+    CloseFont();
     ReportFailure(kSoundfontFailed, path, GameText("not a soundfont FluidSynth can read"));
     return false;
 }
@@ -174,8 +341,8 @@ bool TrySoundfont(const char* path, bool named) {
 // Loads the first soundfont that works from SDL_SOUNDFONTS (':' or ';'
 // separated) or, when it is not set, from the standard places.
 bool LoadSoundfont(const char* user) {
+    static char path[kPathMax];  // the loaded font's, which FluidSynth asks for again
     if (user && *user) {
-        char path[kPathMax];
         while (*user) {
             const size_t n = std::strcspn(user, ":;");
             if (n > 0 && n < sizeof path) {
@@ -189,8 +356,9 @@ bool LoadSoundfont(const char* user) {
         return false;
     }
     bool anyThere = false;
-    for (const char* path : kSoundfontPaths) {
-        anyThere = anyThere || Readable(path);
+    for (const char* place : kSoundfontPaths) {
+        anyThere = anyThere || Readable(place);
+        std::snprintf(path, sizeof path, "%s", place);
         if (TrySoundfont(path, false)) return true;
     }
     // None there at all: the first is the system's default place.
@@ -198,73 +366,12 @@ bool LoadSoundfont(const char* user) {
     return false;
 }
 
-// The soundfont is loaded dynamically: only the samples of the presets that
-// are selected on some channel are in memory (a General MIDI font is mostly
-// instruments the tunes never use). A second synthesiser, which never plays,
-// keeps every preset the tunes select selected from start-up on, so that
-// their samples stay in FluidSynth's sample cache, which the two share: the
-// program changes that a tune makes on the audio thread find them there and
-// read no sample data.
-constexpr int kKeptPrograms = 32;
-MidiProgram g_kept[kKeptPrograms];
-int g_keptCount = 0;
-fluid_settings_t* g_keeperSettings = nullptr;
-fluid_synth_t* g_keeper = nullptr;
-
-// With the same messages that a tune sends, so that the same preset is found.
-void KeepProgram(const MidiProgram& p) {
-    if (!g_keeper) return;
-    for (int i = 0; i < g_keptCount; ++i)
-        if (g_kept[i].bank == p.bank && g_kept[i].program == p.program &&
-            g_kept[i].drums == p.drums)
-            return;
-    if (g_keptCount >= kKeptPrograms) return;
-    const int ch = g_keptCount;
-    g_kept[g_keptCount++] = p;
-    fluid_synth_set_channel_type(g_keeper, ch, p.drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
-    fluid_synth_cc(g_keeper, ch, 0, p.bank);
-    fluid_synth_program_change(g_keeper, ch, p.program);
-}
-
-void KeepTunePrograms(const void* midi, size_t size) {
-    MidiProgram programs[kKeptPrograms];
-    const int32_t n =
-        MidiPrograms(static_cast<const uint8_t*>(midi), size, programs, kKeptPrograms);
-    for (int32_t i = 0; i < n && i < kKeptPrograms; ++i) KeepProgram(programs[i]);
-}
-
-void StartKeeper() {
-    g_keptCount = 0;
-    fluid_sfont_t* font = fluid_synth_get_sfont(g_synth, 0);
-    const char* path = font ? fluid_sfont_get_name(font) : nullptr;
-    g_keeperSettings = path ? new_fluid_settings() : nullptr;
-    if (!g_keeperSettings) return;
-    fluid_settings_setint(g_keeperSettings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(g_keeperSettings, "synth.midi-channels", kKeptPrograms);
-    fluid_settings_setint(g_keeperSettings, "synth.polyphony", 1);
-    fluid_settings_setint(g_keeperSettings, "synth.reverb.active", 0);
-    fluid_settings_setint(g_keeperSettings, "synth.chorus.active", 0);
-    g_keeper = new_fluid_synth(g_keeperSettings);
-    if (g_keeper && fluid_synth_sfload(g_keeper, path, 0) == FLUID_FAILED) {
-        delete_fluid_synth(g_keeper);
-        g_keeper = nullptr;
-    }
-    // The programs every channel starts with, and returns to at each reset.
-    KeepProgram(MidiProgram{0, 0, false});
-    KeepProgram(MidiProgram{0, 0, true});
-}
-
-void StopKeeper() {
-    if (g_keeper) delete_fluid_synth(g_keeper);
-    if (g_keeperSettings) delete_fluid_settings(g_keeperSettings);
-    g_keeper = nullptr;
-    g_keeperSettings = nullptr;
-    g_keptCount = 0;
-}
-
-// Without a synthesiser or soundfont the tunes stay silent; said once.
+// Without a synthesiser the tunes stay silent; said once.
 void StartSynth() {
-    const char* user = std::getenv("SDL_SOUNDFONTS");
+    // FluidSynth's warnings are not the player's: each reset tells of every
+    // channel the cut soundfont has no preset for. Its errors still show.
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     g_settings = new_fluid_settings();
     if (g_settings) {
         fluid_settings_setnum(g_settings, "synth.sample-rate", kRate);
@@ -277,21 +384,43 @@ void StartSynth() {
     }
     if (!g_synth) {
         DebugOutput(GameText("audio: FluidSynth could not start; the tunes stay silent\n"));
-    } else if (!LoadSoundfont(user)) {
+        return;
+    }
+    fluid_sfloader_t* loader = new_fluid_defsfloader(g_settings);
+    if (loader) {  // the synth owns it from here
+        fluid_sfloader_set_callbacks(loader, OpenFont, ReadOpenFont, SeekOpenFont, TellOpenFont,
+                                     CloseOpenFont);
+        fluid_synth_add_sfloader(g_synth, loader);
+    }
+    // The trial synth only reads the tunes' events: one voice, no effects.
+    g_trialSettings = new_fluid_settings();
+    if (g_trialSettings) {
+        fluid_settings_setint(g_trialSettings, "synth.polyphony", 1);
+        fluid_settings_setint(g_trialSettings, "synth.reverb.active", 0);
+        fluid_settings_setint(g_trialSettings, "synth.chorus.active", 0);
+        g_trialSynth = new_fluid_synth(g_trialSettings);
+    }
+    g_tuneUse = MidiUse{};
+}
+
+// Once the tunes are loaded, their soundfont; without one they stay silent,
+// said once.
+void LoadTunesSoundfont() {
+    if (!g_synth || g_fontLoaded) return;
+    const char* user = std::getenv("SDL_SOUNDFONTS");
+    g_fontLoaded = LoadSoundfont(user);
+    if (!g_fontLoaded) {
         DebugOutput(
             user && *user
                 ? GameText("audio: no soundfont in SDL_SOUNDFONTS can be loaded; the tunes stay "
                            "silent\n")
                 : GameText("audio: no General MIDI soundfont found (install timgm6mb-soundfont or "
                            "set SDL_SOUNDFONTS); the tunes stay silent\n"));
-        delete_fluid_synth(g_synth);
-        g_synth = nullptr;
+        return;
     }
-    if (g_synth) {
-        g_trialSynth = new_fluid_synth(g_settings);
-        StartKeeper();
-        Mix_HookMusic(RenderTune, nullptr);
-    }
+    // Every channel as a reset leaves it, before the audio thread renders.
+    fluid_synth_system_reset(g_synth);
+    Mix_HookMusic(RenderTune, nullptr);
 }
 
 void StopSynth() {
@@ -299,16 +428,33 @@ void StopSynth() {
     if (g_synth) delete_fluid_synth(g_synth);
     if (g_trialSynth) delete_fluid_synth(g_trialSynth);
     if (g_settings) delete_fluid_settings(g_settings);
-    StopKeeper();
+    if (g_trialSettings) delete_fluid_settings(g_trialSettings);
+    CloseFont();
     g_synth = nullptr;
     g_trialSynth = nullptr;
     g_settings = nullptr;
+    g_trialSettings = nullptr;
+    g_fontLoaded = false;
     g_currentTune = nullptr;
     g_tuneRendering = false;
 }
 
+// A player that has played is replaced by a fresh one: FluidSynth's seek
+// back to the top loses the events at the top (the tune's instruments among
+// them), and a stopped player still sends its notes-off a buffer later,
+// cutting the first notes of the tune started meanwhile.
+void RenewPlayer(Loaded& l) {
+    if (l.player && fluid_player_get_status(l.player) == FLUID_PLAYER_READY) return;
+    if (l.player) delete_fluid_player(l.player);
+    l.player = new_fluid_player(g_synth);
+    if (l.player && fluid_player_add_mem(l.player, l.midiImage, l.midiSize) != FLUID_OK) {
+        delete_fluid_player(l.player);
+        l.player = nullptr;
+    }
+}
+
 void StopTuneLocked() {
-    if (g_currentTune) fluid_player_stop(g_currentTune);
+    if (g_currentTune) RenewPlayer(*g_currentTune);
     g_currentTune = nullptr;
     g_tuneRendering = false;
 }
@@ -388,6 +534,7 @@ bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
     uint8_t* image = ReadSoundFile(slot, path, kMaxMidiBytes, &size);
     if (!image) return false;
     l.midiImage = image;
+    l.midiSize = size;
     const MidiSong verdict = CheckMidiSong(std::span<const uint8_t>(image, size));
     if (verdict != MidiSong::Playable) {
         FailLoad(kMidiFailed, slot, path, MidiSongText(verdict));
@@ -405,7 +552,7 @@ bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
         l.player = nullptr;
         return false;
     }
-    KeepTunePrograms(l.midiImage, size);
+    AddMidiUse(std::span<const uint8_t>(image, size), &g_tuneUse);
     return true;
 }
 
@@ -455,7 +602,8 @@ bool InitAudio() {
     return true;
 }
 
-void ShowSoundLoadFailures() {
+void FinishSoundLoading() {
+    LoadTunesSoundfont();
     // One box per kind of failure, in the order first met, listing its files.
     static char details[kSoundSlots * 512];
     for (int i = 0; i < g_loadFailureCount; ++i) {
@@ -525,16 +673,18 @@ void SoundSlotPlay(int32_t, SoundSlot& sound) {
     if (!g_deviceUp || !l) return;
     if (l->chunk) {
         Mix_PlayChannel(-1, l->chunk, 0);
-    } else if (l->player) {
+    } else if (l->player && g_fontLoaded) {
         // The one tune stream: a request replaces what plays and starts
         // from the top, on a synth cleared of the last tune's tails.
         SDL_AtomicLock(&g_tuneLock);
         StopTuneLocked();
+        RenewPlayer(*l);
         fluid_synth_system_reset(g_synth);
-        fluid_player_set_loop(l->player, sound.looping ? -1 : 1);
-        fluid_player_seek(l->player, 0);
-        fluid_player_play(l->player);
-        g_currentTune = l->player;
+        if (l->player) {
+            fluid_player_set_loop(l->player, sound.looping ? -1 : 1);
+            fluid_player_play(l->player);
+            g_currentTune = l;
+        }
         g_tuneRendering = true;
         SDL_AtomicUnlock(&g_tuneLock);
     }
@@ -549,7 +699,7 @@ void SoundSlotStop(int32_t, SoundSlot& sound) {
     }
     if (l->player) {
         SDL_AtomicLock(&g_tuneLock);
-        if (g_currentTune == l->player) StopTuneLocked();  // silent from the next buffer
+        if (g_currentTune == l) StopTuneLocked();  // silent from the next buffer
         SDL_AtomicUnlock(&g_tuneLock);
     }
 }
@@ -560,7 +710,7 @@ void SoundSlotUnload(int32_t, SoundSlot& sound) {
     if (l->chunk) Mix_FreeChunk(l->chunk);  // halts its channels first
     if (l->player) {
         SDL_AtomicLock(&g_tuneLock);
-        if (g_currentTune == l->player) StopTuneLocked();
+        if (g_currentTune == l) StopTuneLocked();
         SDL_AtomicUnlock(&g_tuneLock);
         delete_fluid_player(l->player);
     }
@@ -568,3 +718,7 @@ void SoundSlotUnload(int32_t, SoundSlot& sound) {
     *l = Loaded{};
     sound.segment = nullptr;
 }
+
+void SetWholeSoundfont(bool whole) { g_wholeSoundfont = whole; }
+
+bool SoundfontIsCut() { return g_fontLoaded && g_font.cut; }

@@ -1,7 +1,13 @@
 // What the desktop audio offers the program beyond the audio seam.
 #pragma once
 
-// Start-up, once the sound slots are defined: the sound files that failed
-// to load, in one box per kind of failure listing the files, instead of a
-// box for each file.
-void ShowSoundLoadFailures();
+// Start-up, once the sound slots are defined: the soundfont for the tunes,
+// cut to what they play, then the sound files that failed to load, in one
+// box per kind of failure listing the files, instead of a box for each file.
+void FinishSoundLoading();
+
+// For the audio tests: load the next soundfont whole, as it is on disk
+// (true), or cut (false, as the program does); and whether the one loaded
+// is cut.
+void SetWholeSoundfont(bool whole);
+bool SoundfontIsCut();

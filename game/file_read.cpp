@@ -11,11 +11,7 @@
 
 #include "platform/system.h"
 
-namespace {
-
-// Opens path for reading if it names a regular file of at most maxSize
-// bytes; its size in *size. -1 with r filled in otherwise.
-int OpenRegular(const char* path, uint64_t maxSize, uint64_t* size, FileRead& r) {
+int OpenRegularFile(const char* path, uint64_t maxSize, uint64_t* size, FileRead& r) {
     r = FileRead{};
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -40,6 +36,8 @@ int OpenRegular(const char* path, uint64_t maxSize, uint64_t* size, FileRead& r)
     return -1;
 }
 
+namespace {
+
 // Fills buffer from fd until it is full or the file ends.
 bool ReadFully(int fd, uint8_t* buffer, size_t capacity, size_t* got, FileRead& r) {
     *got = 0;
@@ -62,7 +60,7 @@ bool ReadFully(int fd, uint8_t* buffer, size_t capacity, size_t* got, FileRead& 
 FileRead ReadFilePrefix(const char* path, uint8_t* buffer, size_t capacity, uint64_t maxSize) {
     FileRead r;
     uint64_t size = 0;
-    const int fd = OpenRegular(path, maxSize, &size, r);
+    const int fd = OpenRegularFile(path, maxSize, &size, r);
     if (fd < 0) return r;
     if (ReadFully(fd, buffer, capacity, &r.size, r) && r.size == capacity) {
         uint8_t next;
@@ -83,7 +81,7 @@ FileRead ReadWholeFile(const char* path, uint64_t maxSize, uint8_t** data) {
     *data = nullptr;
     FileRead r;
     uint64_t size = 0;
-    const int fd = OpenRegular(path, maxSize, &size, r);
+    const int fd = OpenRegularFile(path, maxSize, &size, r);
     if (fd < 0) return r;
     // One byte more than the size, to see a file that changed under us.
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));

@@ -27,6 +27,12 @@ struct FileRead {
     bool more;         // a prefix read: the file goes on past them
 };
 
+// Opens path for reading if it names a regular file of at most maxSize
+// bytes, for a reader that takes the file piece by piece; its size in
+// *size. The descriptor (close-on-exec) is the caller's to close. -1 with
+// r filled in otherwise.
+int OpenRegularFile(const char* path, uint64_t maxSize, uint64_t* size, FileRead& r);
+
 // Reads at most capacity bytes from the start of the regular file at path.
 // A file of more than maxSize bytes is refused.
 FileRead ReadFilePrefix(const char* path, uint8_t* buffer, size_t capacity, uint64_t maxSize);

@@ -2,7 +2,8 @@
 # The performance suite: installs what is missing, builds the Release tree
 # build-bench, runs the benchmarks (their ratios are printed at the end of
 # that part), times the replay tool, and measures the running program under
-# Xvfb (60 s of play on a warm X server, 10 s on a fresh one, 20 s at 3 x).
+# Xvfb (60 s of play on a warm X server with the FluidR3 soundfont, 10 s on
+# a fresh one, 20 s at 3 x, 20 s with the TimGM6mb soundfont).
 # Results go to build-bench/results/.
 #
 # usage: scripts/bench.sh [--no-live] [--seconds N] [--update-docs]
@@ -20,6 +21,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 scripts/deps.sh test
+scripts/deps.sh bench
 build=build-bench
 out=$(pwd)/$build/results
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVALUNE_BENCH=ON >/dev/null
@@ -52,14 +54,18 @@ sort -n $out/replay-runs.txt | awk -v t="$ticks" '{ns[NR] = $1}
     tee $out/replay.txt
 
 if [ $live -eq 1 ]; then
-    echo "== the running program under Xvfb: $fresh_seconds s on a fresh X server, $seconds s warm, $scaled_seconds s at 3 x"
+    echo "== the running program under Xvfb: $fresh_seconds s on a fresh X server, $seconds s warm, $scaled_seconds s at 3 x, $scaled_seconds s with TimGM6mb"
     bench/live.sh $build $out/live "$seconds" "$fresh_seconds" "$scaled_seconds"
     : >$out/live.txt
-    for run in warm fresh 3x; do
-        case $run in warm) s=$seconds ;; fresh) s=$fresh_seconds ;; 3x) s=$scaled_seconds ;; esac
+    # The resident memory each run's soundfont is held to.
+    for run in warm fresh 3x timgm; do
+        case $run in
+            warm) s=$seconds mb=75 ;; fresh) s=$fresh_seconds mb= ;; 3x) s=$scaled_seconds mb= ;;
+            timgm) s=$scaled_seconds mb=55 ;;
+        esac
         echo "-- $run" | tee -a $out/live.txt
         $build/bench/torvalune-live-report $out/live/$run/probe.log $out/live/$run/samples.txt "$s" \
-            $out/perf-frames-$run.png | tee -a $out/live.txt
+            $out/perf-frames-$run.png $mb | tee -a $out/live.txt
     done
     cp $out/perf-frames-warm.png $out/perf-frames.png
     [ $docs -eq 1 ] && cp $out/perf-frames.png docs/perf-frames.png

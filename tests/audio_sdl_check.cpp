@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/sound.h"
@@ -157,7 +158,7 @@ protected:
     void Start() {
         ASSERT_TRUE(InitAudio());
         DefineSounds();
-        ShowSoundLoadFailures();
+        FinishSoundLoading();
     }
     // Requests `request` at `seconds` into the timeline; returns its handle.
     size_t At(double seconds, std::function<void()> request) {
@@ -282,6 +283,55 @@ TEST_F(AudioOut, MuteSilencesWhileTheTuneMovesOnAndReplayRestartsIt) {
     const int64_t paused = moved - (Frame(unmute) - Frame(mute));
     EXPECT_GT(o.Likeness(heard, moved, Frames(1.0)), 0.9);
     EXPECT_LT(o.Likeness(heard, paused, Frames(1.0)), 0.7);
+}
+
+// The samples that differ between two passages of n frames.
+int64_t Differing(const Output& a, int64_t at, const Output& b, int64_t bt, int64_t n) {
+    int64_t d = 0;
+    for (int64_t i = 0; i < 2 * n; ++i) d += a.s[size_t(2 * at + i)] != b.s[size_t(2 * bt + i)];
+    return d;
+}
+
+TEST_F(AudioOut, ATuneRequestedAfterAnotherStartsAsItDoesFirst) {
+    Start();
+    const size_t first = At(0.1, [] { PlaySound(SndMainTune); });
+    const size_t over = At(3.1, [] { PlaySound(SndGameOverTune); });
+    const size_t again = At(5.1, [] { PlaySound(SndMainTune); });
+    const size_t overAgain = At(8.1, [] { PlaySound(SndGameOverTune); });
+    Output o = Run(10.2);
+    // Each starts as it did the first time: with all its instruments, its
+    // first notes not cut off by the tune before. (Not sample for sample:
+    // the synth's events fall on its blocks of 64 frames from another phase,
+    // and the reset leaves the tune before a short tail.)
+    for (const auto& [a, b, seconds] : {std::tuple{first, again, 2.0}, {over, overAgain, 1.5}}) {
+        const double before = o.Rms(Frame(a), Frame(a) + Frames(seconds));
+        EXPECT_GT(before, 0.01);
+        EXPECT_NEAR(o.Rms(Frame(b), Frame(b) + Frames(seconds)) / before, 1.0, 0.2);
+        EXPECT_GT(o.Likeness(Frame(a), Frame(b), Frames(seconds)), 0.97);
+    }
+}
+
+TEST_F(AudioOut, TheTunesSoundTheSameFromTheCutSoundfontAsFromTheWholeOne) {
+    Output played[2];
+    int64_t starts[2][2];
+    for (int whole = 0; whole < 2; ++whole) {
+        SetWholeSoundfont(whole == 1);
+        Start();
+        SetWholeSoundfont(false);
+        EXPECT_EQ(SoundfontIsCut(), whole == 0);
+        g_steps.clear();
+        const size_t tune = At(0.1, [] { PlaySound(SndMainTune); });
+        const size_t over = At(8.1, [] { PlaySound(SndGameOverTune); });
+        played[whole] = Run(14.1);
+        starts[whole][0] = Frame(tune);
+        starts[whole][1] = Frame(over);
+        SetUp();
+    }
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t ? "the game-over tune" : "the main tune");
+        EXPECT_GT(played[0].Rms(starts[0][t], starts[0][t] + Frames(4.0)), 0.01);
+        EXPECT_EQ(Differing(played[0], starts[0][t], played[1], starts[1][t], Frames(6.0)), 0);
+    }
 }
 
 TEST_F(AudioOut, TheTuneLoopsSeamlesslyPastItsEnd) {

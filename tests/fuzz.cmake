@@ -6,9 +6,10 @@
 #  - with -DTORVALUNE_FUZZ=ON and clang, as the libFuzzer program fuzz_NAME.
 option(TORVALUNE_FUZZ "Build the libFuzzer targets (clang)" OFF)
 set(FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR}/fuzz)
-set(FUZZ_TARGETS bmp palette highscore script)
+set(FUZZ_TARGETS bmp palette highscore script soundfont)
 
 add_executable(fuzz_make_corpus ${FUZZ_DIR}/make_corpus.cpp)
+target_include_directories(fuzz_make_corpus PRIVATE ${PROJECT_SOURCE_DIR})
 add_test(NAME fuzz_corpus_matches_generator
   COMMAND sh -c "rm -rf '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \
 '$<TARGET_FILE:fuzz_make_corpus>' '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \

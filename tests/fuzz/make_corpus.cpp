@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/soundfont_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,5 +209,29 @@ int main(int argc, char** argv) {
     cutMidi.resize(20);
     Write(root / "sound", "cut.mid", cutMidi);
     Write(root / "sound", "empty", {});
+
+    // Soundfonts: a piano, a stereo pad and a kit, whole and cut short, with
+    // an odd list unpadded; the last bytes name programs and keys to cut for.
+    const std::vector<uint8_t> tables = sf::PresetTables(
+        {{"piano", 0, 0, {{{{sf::kPan, 100}}}, {{sf::Keys(0, 127), {sf::kInstrument, 0}}}}},
+         {"pad", 0, 11, {{{{sf::kInstrument, 1}}}}},
+         {"kit", 128, 0, {{{{sf::kInstrument, 2}}}}}},
+        {{"piano",
+          {{{sf::Keys(0, 59), {sf::kSampleId, 0}}, 1}, {{sf::Keys(60, 127), {sf::kSampleId, 1}}}}},
+         {"pad", {{{{sf::kSampleId, 2}}}}},
+         {"kit",
+          {{{sf::Keys(35, 35), {sf::kSampleId, 3}}}, {{sf::Keys(36, 36), {sf::kSampleId, 4}}}}}},
+        {{"s0"}, {"s1"}, {"s2", 4, 3}, {"s3", 2, 2}, {"s4"}});
+    const Bytes uses = {0x00, 0x00, 70, 0x00, 0x0B, 40, 0x80, 0x00, 36};
+    Bytes font = sf::File(tables, 5);
+    font.insert(font.end(), uses.begin(), uses.end());
+    Write(root / "soundfont", "font.sf2", font);
+    Bytes odd = sf::File(tables, 5, true, false);
+    odd.insert(odd.end(), uses.begin(), uses.end());
+    Write(root / "soundfont", "odd-unpadded.sf2", odd);
+    Bytes cutFont = sf::File(tables, 5);
+    cutFont.resize(cutFont.size() - 60);
+    Write(root / "soundfont", "cut.sf2", cutFont);
+    Write(root / "soundfont", "tables", tables);
     return 0;
 }
