@@ -1,6 +1,8 @@
 #include "video/present.h"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
 
@@ -242,9 +244,31 @@ bool ConvertFormUsable(ConvertForm form) {
 
 ConvertForm ChosenConvertForm() {
     static const ConvertForm chosen = [] {
-        for (ConvertForm f : {ConvertForm::Vbmi, ConvertForm::Avx2, ConvertForm::Sse2})
-            if (ConvertFormUsable(f)) return f;
-        return ConvertForm::Portable;
+        // 32 rows of varied indices through a palette, into a target of its
+        // own (static: the first present may come where nothing allocates);
+        // each form's best of three runs.
+        constexpr int32_t kW = kScreenW, kH = 32;
+        static uint8_t indices[kW * kH];
+        alignas(64) static uint32_t target[kW * kH];
+        PaletteEntry palette[256];
+        for (int i = 0; i < 256; ++i)
+            palette[i] = PaletteEntry{uint8_t(i), uint8_t(i * 3), uint8_t(i * 7), 0};
+        for (int32_t i = 0; i < kW * kH; ++i) indices[i] = uint8_t((i * 2654435761u) >> 24);
+        ConvertForm best = ConvertForm::Portable;
+        auto bestTime = std::chrono::steady_clock::duration::max();
+        for (int f = 0; f < kConvertForms; ++f) {
+            const ConvertForm form = static_cast<ConvertForm>(f);
+            if (!ConvertFormUsable(form)) continue;
+            auto time = std::chrono::steady_clock::duration::max();
+            for (int run = 0; run < 3; ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                IndexedToRgb32Scaled(form, indices, kW, kW, kH, palette, 1,
+                                     reinterpret_cast<uint8_t*>(target), kW * 4);
+                time = std::min(time, std::chrono::steady_clock::now() - start);
+            }
+            if (time < bestTime) best = form, bestTime = time;
+        }
+        return best;
     }();
     return chosen;
 }

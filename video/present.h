@@ -19,7 +19,10 @@ constexpr int kConvertForms = 4;
 
 // Whether this processor can run the form.
 bool ConvertFormUsable(ConvertForm form);
-// The form IndexedToRgb32 uses: the fastest this processor runs, chosen once.
+// The form IndexedToRgb32 uses: the fastest this processor runs, found once
+// by timing each on a part of a frame (what the processor has does not
+// tell: where the microcode guards gathers, the AVX2 form is many times
+// slower than table loads).
 ConvertForm ChosenConvertForm();
 const char* ConvertFormName(ConvertForm form);
 
