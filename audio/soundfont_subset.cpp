@@ -184,8 +184,29 @@ void ForKeptZones(const Tables& t, const Level& l, size_t h, const Keys& keys, V
         // sounds.
         const Keys reached = keys.And(zt.keys);
         if (zt.target == -1 ? b != first : zt.target >= 0 && reached.Empty()) continue;
-        visit(b, z, zt.target, reached);
+        visit(z, zt.target, reached);
     }
+}
+
+// Marks what the kept zones of the kept headers of a level name, with the
+// keys reaching each; false when a zone names beyond its table.
+bool KeepTargets(const Tables& t, const Level& l, const std::vector<bool>& kept,
+                 const std::vector<Keys>& keys, std::vector<bool>& keptTargets,
+                 std::vector<Keys>& targetKeys) {
+    bool valid = true;
+    for (size_t h = 0; h < kept.size(); ++h) {
+        if (!kept[h]) continue;
+        ForKeptZones(t, l, h, keys[h], [&](const Zone&, int32_t target, const Keys& k) {
+            if (target == -1) return;
+            if (target < 0 || static_cast<size_t>(target) >= keptTargets.size()) {
+                valid = false;
+                return;
+            }
+            keptTargets[target] = true;
+            targetKeys[target].Add(k);
+        });
+    }
+    return valid;
 }
 
 // Writes the kept headers of a level, their bags, modulators and
@@ -199,7 +220,7 @@ void WriteLevel(const Tables& t, const Level& l, const std::vector<Keys>& reach,
         if (!kept[h]) continue;
         Put16(Append(headers, t.Record(l.header, h), kRecordSizes[l.header]) + l.bagField,
               bagCount);
-        ForKeptZones(t, l, h, reach[h], [&](uint32_t, const Zone& z, int32_t, const Keys&) {
+        ForKeptZones(t, l, h, reach[h], [&](const Zone& z, int32_t, const Keys&) {
             uint8_t bag[4];
             Put16(bag, genCount);
             Put16(bag + 2, modCount);
@@ -289,38 +310,14 @@ bool SubsetPresetData(std::span<const uint8_t> pdta, const MidiUse& use,
         keptPresets[p] = true;
         presetKeys[p].Add(Keys{{u.keys[0], u.keys[1]}});
     }
-    // The instruments their kept zones name, with the keys reaching each.
-    std::vector<Keys> instrumentKeys(instruments);
-    std::vector<bool> keptInstruments(instruments, false);
-    bool valid = true;
-    for (size_t p = 0; p < presets; ++p) {
-        if (!keptPresets[p]) continue;
-        ForKeptZones(t, kPresetLevel, p, presetKeys[p],
-                     [&](uint32_t, const Zone&, int32_t target, const Keys& k) {
-                         if (target == -1) return;
-                         if (target < 0 || static_cast<size_t>(target) >= instruments) {
-                             valid = false;
-                             return;
-                         }
-                         keptInstruments[target] = true;
-                         instrumentKeys[target].Add(k);
-                     });
-    }
-    // The samples their kept zones name, and the stereo partners of those.
-    std::vector<bool> keptSamples(samples, false);
-    for (size_t i = 0; i < instruments; ++i) {
-        if (!keptInstruments[i]) continue;
-        ForKeptZones(t, kInstrumentLevel, i, instrumentKeys[i],
-                     [&](uint32_t, const Zone&, int32_t target, const Keys&) {
-                         if (target == -1) return;
-                         if (target < 0 || static_cast<size_t>(target) >= samples) {
-                             valid = false;
-                             return;
-                         }
-                         keptSamples[target] = true;
-                     });
-    }
-    if (!valid) return false;
+    // The instruments their kept zones name, with the keys reaching each;
+    // then the samples theirs name.
+    std::vector<Keys> instrumentKeys(instruments), sampleKeys(samples);
+    std::vector<bool> keptInstruments(instruments, false), keptSamples(samples, false);
+    if (!KeepTargets(t, kPresetLevel, keptPresets, presetKeys, keptInstruments, instrumentKeys) ||
+        !KeepTargets(t, kInstrumentLevel, keptInstruments, instrumentKeys, keptSamples, sampleKeys))
+        return false;
+    // The stereo partners of the kept samples.
     for (size_t s = 0; s < samples; ++s) {
         const uint8_t* r = t.Record(Shdr, s);
         const uint16_t link = U16(r + kShdrLink);

@@ -280,37 +280,15 @@ bool CutFont() {
     return true;
 }
 
-// The presets the tunes reach stay loaded from start-up on, so that their
-// program changes find their samples there: on the cut, every preset it
-// has; on the whole font, each one reached, found as FluidSynth falls back
-// for a program the font lacks (or all, when the tunes' use is not known).
+// Every preset of the font stays loaded from start-up on, so that the
+// tunes' program changes find their samples there: the cut holds just the
+// ones the tunes reach; a font that could not be cut is loaded whole.
 void PinPresets(int id) {
     fluid_sfont_t* font = fluid_synth_get_sfont_by_id(g_synth, id);
     if (!font) return;
-    const auto pin = [id](fluid_preset_t* p) {
-        if (p)
-            fluid_synth_pin_preset(g_synth, id, fluid_preset_get_banknum(p),
-                                   fluid_preset_get_num(p));
-        return p != nullptr;
-    };
-    if (g_font.cut || g_tuneUse.overflow) {
-        fluid_sfont_iteration_start(font);
-        while (pin(fluid_sfont_iteration_next(font))) {
-        }
-        return;
-    }
-    constexpr int kDrumBank = 128;
-    for (int32_t i = 0; i < g_tuneUse.count; ++i) {
-        const MidiProgramUse& u = g_tuneUse.programs[i];
-        if (u.drums) {
-            pin(fluid_sfont_get_preset(font, kDrumBank, u.program)) ||
-                pin(fluid_sfont_get_preset(font, kDrumBank, 0));
-        } else {
-            pin(fluid_sfont_get_preset(font, u.bank, u.program)) ||
-                pin(fluid_sfont_get_preset(font, 0, u.program)) ||
-                pin(fluid_sfont_get_preset(font, 0, 0));
-        }
-    }
+    fluid_sfont_iteration_start(font);
+    while (fluid_preset_t* p = fluid_sfont_iteration_next(font))
+        fluid_synth_pin_preset(g_synth, id, fluid_preset_get_banknum(p), fluid_preset_get_num(p));
 }
 
 // One soundfont, cut if it can be, else whole; a file named by the player
@@ -439,10 +417,11 @@ void StopSynth() {
     g_tuneRendering = false;
 }
 
-// A player that has played is replaced by a fresh one: FluidSynth's seek
-// back to the top loses the events at the top (the tune's instruments among
-// them), and a stopped player still sends its notes-off a buffer later,
-// cutting the first notes of the tune started meanwhile.
+// A fresh player for the tune, unless it has one that has not played:
+// FluidSynth's seek back to the top loses the events at the top (the tune's
+// instruments among them), and a stopped player still sends its notes-off a
+// buffer later, cutting the first notes of the tune started meanwhile. Null
+// when FluidSynth cannot play the file.
 void RenewPlayer(Loaded& l) {
     if (l.player && fluid_player_get_status(l.player) == FLUID_PLAYER_READY) return;
     if (l.player) delete_fluid_player(l.player);
@@ -545,11 +524,9 @@ bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
         FailLoad(kMidiFailed, slot, path, GameText("FluidSynth cannot play it as a song"));
         return false;
     }
-    l.player = new_fluid_player(g_synth);
-    if (!l.player || fluid_player_add_mem(l.player, image, size) != FLUID_OK) {
+    RenewPlayer(l);
+    if (!l.player) {
         FailLoad(kSynthFailed, slot, path, GameText("FluidSynth cannot play this MIDI file"));
-        if (l.player) delete_fluid_player(l.player);
-        l.player = nullptr;
         return false;
     }
     AddMidiUse(std::span<const uint8_t>(image, size), &g_tuneUse);
