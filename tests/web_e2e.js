@@ -446,6 +446,21 @@ test("keys, a pad and the page in the background", async (ctx) => {
 
 // A round played to its clear, unpaced: the clear wait sleeps in every tick,
 // which in a page delays the next tick instead, and the game goes on the same.
+test("a tune asked for before sound may start plays once it may", async (ctx) => {
+  const page = await ctx.browser.newPage();
+  await page.open(`${ctx.base}/index.html?seed=3`);
+  await page.waitFor("torvalune.audio.slots[9] && torvalune.audio.slots[9].buffer !== null",
+    "the main tune's file");
+  assert.equal(await page.evaluate("torvalune.audio.context.state"), "suspended",
+    "no sound before the first key");
+  await page.evaluate("torvalune.audio.play(9, 0)");
+  assert.equal(await page.evaluate("torvalune.audio.tune"), null, "nothing sounds yet");
+  await page.press("KeyQ", "q", 81);  // a key the title does nothing with
+  await page.waitFor("torvalune.audio.tune !== null && torvalune.audio.tuneSlot === 9",
+    "the waiting tune", 10000);
+  assert.equal(await page.evaluate("torvalune.audio.pendingTune"), -1, "none left waiting");
+});
+
 test("a round to its clear matches the replay tool", async (ctx) => {
   const ticks = 13400, seed = 3, frameAt = [13250, 13320, 13400];
   const script = path.join(ctx.args.source, "docs", "screenshots", "round1.txt");

@@ -210,6 +210,10 @@
     slots: [],
     tune: null,
     tuneSlot: -1,
+    // A tune asked for before it could sound (its file still decoding, or
+    // the browser not yet letting sound start after the first key): it
+    // starts as soon as it can, rather than being lost for the round.
+    pendingTune: -1,
     voices: 0,
     init() {
       const Context = window.AudioContext || window.webkitAudioContext;
@@ -222,6 +226,7 @@
       }
       this.master = this.context.createGain();
       this.master.connect(this.context.destination);
+      this.context.onstatechange = () => this.startPendingTune();
       return true;
     },
     resume() {
@@ -248,17 +253,42 @@
           entry.loop = points;
           return this.context.decodeAudioData(bytes);
         })
-        .then((buffer) => { entry.buffer = buffer; })
+        .then((buffer) => {
+          entry.buffer = buffer;
+          this.startPendingTune();
+        })
         .catch((e) => {
           console.log(`torvalune: ${file}: ${e}`);
           tv.messageBox("セグメント作成（ファイルをロード）に失敗", "Error", file);
         });
     },
+    startPendingTune() {
+      const slot = this.pendingTune;
+      const entry = this.slots[slot];
+      if (slot < 0 || !entry || !entry.buffer || this.context.state !== "running") return;
+      this.pendingTune = -1;
+      this.start(slot);
+    },
     play(slot, tick) {
       if (tv.logSounds && tv.sounds.length < kSoundLogMax) tv.sounds.push(`${tick} play ${slot}`);
       const entry = this.slots[slot];
+      if (!entry) return;
+      if (!entry.isMidi) {
+        this.start(slot);
+        return;
+      }
+      this.pendingTune = slot;
+      this.startPendingTune();
+      // Not able to start yet: what played is replaced all the same.
+      if (this.pendingTune === slot && this.tune) {
+        this.tune.stop();
+        this.tune = null;
+      }
+    },
+    start(slot) {
+      const entry = this.slots[slot];
       // Before the first key press the browser lets nothing sound.
-      if (!entry || !entry.buffer || this.context.state !== "running") return;
+      if (!entry.buffer || this.context.state !== "running") return;
       if (!entry.isMidi && this.voices >= kEffectVoices) return;
       const source = this.context.createBufferSource();
       source.buffer = entry.buffer;
@@ -291,6 +321,7 @@
       const entry = this.slots[slot];
       if (!entry) return;
       for (const source of entry.sources) source.stop();
+      if (this.pendingTune === slot) this.pendingTune = -1;
       if (entry.isMidi && this.tune && this.tuneSlot === slot) {
         this.tune.stop();
         this.tune = null;
