@@ -5,12 +5,11 @@
 #include "actors/actors.h"
 #include "audio/sound.h"
 #include "board/board.h"
-#include "game/game.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "platform/system.h"
 #include "video/sprite_ids.h"
 #include "video/video.h"
+#include "world/random.h"
+#include "world/world.h"
 
 int32_t AllocEffect() {
     for (int32_t i = 1; i < kEffectSlots; ++i)

@@ -3,11 +3,10 @@
 #include "actors/actors.h"
 #include "audio/sound.h"
 #include "board/board.h"
-#include "game/game.h"
-#include "game/world.h"
 #include "input/buttons.h"
 #include "video/sprite_ids.h"
 #include "video/video.h"
+#include "world/world.h"
 
 namespace {
 

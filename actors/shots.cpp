@@ -5,10 +5,10 @@
 
 #include "actors/actors.h"
 #include "audio/sound.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "video/sprite_ids.h"
 #include "video/video.h"
+#include "world/random.h"
+#include "world/world.h"
 
 namespace {
 

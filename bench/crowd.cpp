@@ -5,13 +5,13 @@
 #include "actors/actors.h"
 #include "board/board.h"
 #include "game/game.h"
-#include "game/random.h"
 #include "headless/system_headless.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/playback.h"
 #include "video/catalogue.h"
 #include "video/video.h"
+#include "world/random.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/world.h"
+#include "world/world.h"
 
 enum class Crowd {
     // What a frame can hold at most: every floor cell with a block under a

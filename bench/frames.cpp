@@ -2,9 +2,9 @@
 
 #include "bench/crowd.h"
 #include "game/game.h"
-#include "game/world.h"
 #include "video/blit.h"
 #include "video/video.h"
+#include "world/world.h"
 
 namespace {
 

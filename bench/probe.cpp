@@ -27,8 +27,8 @@
 
 #include "audio/sound.h"
 #include "desktop/frame_probe.h"
-#include "game/world.h"
 #include "video/video.h"
+#include "world/world.h"
 
 namespace {
 

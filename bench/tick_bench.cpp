@@ -13,10 +13,10 @@
 #include "bench/bench.h"
 #include "bench/crowd.h"
 #include "game/game.h"
-#include "game/random.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "video/video.h"
+#include "world/random.h"
 
 namespace {
 

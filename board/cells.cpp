@@ -3,9 +3,8 @@
 #include "actors/actors.h"
 #include "audio/sound.h"
 #include "board/board.h"
-#include "game/game.h"
-#include "game/random.h"
-#include "game/world.h"
+#include "world/random.h"
+#include "world/world.h"
 
 const int32_t kComboTable[16] = {0, 1, 2, 3, 5, 8, 13, 21, 33, 54, 87, 141, 228, 369, 597, 765};
 

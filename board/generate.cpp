@@ -3,8 +3,8 @@
 // joined into runs for drawing, and a scatter of blocks none of which
 // would vanish at once. The order of the random draws is part of the game.
 #include "board/board.h"
-#include "game/random.h"
-#include "game/world.h"
+#include "world/random.h"
+#include "world/world.h"
 
 void CarveCorridor(int32_t x, int32_t y, int32_t dir) {
     if (dir < 1 || dir > 4 || x >= g_board.width || y < 0 || y >= g_board.height) return;

@@ -2,9 +2,9 @@
 // overlays, pit texture elsewhere, then the raised wall tops in a pass of
 // their own because the 40-pixel ones spill onto the next cell.
 #include "board/board.h"
-#include "game/world.h"
 #include "video/sprite_ids.h"
 #include "video/video.h"
+#include "world/world.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "audio/sound.h"
 #include "board/board.h"
-#include "game/world.h"
+#include "world/world.h"
 
 void MarkMatches(int32_t chain) {
     for (int32_t y = 0; y < g_board.height; ++y)

@@ -8,11 +8,11 @@
 
 #include "desktop/frame_probe.h"
 #include "desktop/window_gtk.h"
-#include "game/state_hash.h"
-#include "game/world.h"
 #include "platform/display.h"
 #include "video/present.h"
 #include "video/video.h"
+#include "world/state_hash.h"
+#include "world/world.h"
 
 uint8_t g_bWindowed = 1;
 

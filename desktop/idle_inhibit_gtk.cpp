@@ -9,7 +9,7 @@
 
 #include "desktop/controller_sdl.h"
 #include "desktop/shell_flags.h"
-#include "game/world.h"
+#include "world/world.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "desktop/strings.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 #include "video/catalogue.h"
+#include "world/random.h"
+#include "world/world.h"
 
 ProbeHook g_probeHook = nullptr;
 

@@ -22,12 +22,12 @@
 #include "game/file_save.h"
 #include "game/game.h"
 #include "game/recording.h"
-#include "game/state_hash.h"
-#include "game/world.h"
 #include "input/button_script.h"
 #include "platform/display.h"
 #include "platform/playback.h"
 #include "platform/system.h"
+#include "world/state_hash.h"
+#include "world/world.h"
 
 #ifndef TORVALUNE_VERSION
 #define TORVALUNE_VERSION "unknown"

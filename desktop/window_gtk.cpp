@@ -9,11 +9,11 @@
 #include "desktop/options.h"
 #include "desktop/settings.h"
 #include "desktop/strings.h"
-#include "game/world.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/playback.h"
 #include "video/video.h"
+#include "world/world.h"
 
 // The embedded GResource bundle (menu.ui and the icons), generated at build
 // time.

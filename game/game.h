@@ -6,7 +6,6 @@
 
 // One frame of the game; the frame loop calls it while the window is active.
 void GameTick();
-void SetScene(int32_t scene);
 
 void SetupRound();
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/state_hash.h"
-#include "game/world.h"
+#include "world/state_hash.h"
+#include "world/world.h"
 
 namespace {
 

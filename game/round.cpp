@@ -2,9 +2,9 @@
 // a lost life (same board) and after a cleared round (new board).
 #include "board/board.h"
 #include "game/game.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "video/sprite_ids.h"
+#include "world/random.h"
+#include "world/world.h"
 
 void SetupRound() {
     int32_t blocks = 0;

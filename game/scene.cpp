@@ -3,24 +3,15 @@
 #include "audio/sound.h"
 #include "board/board.h"
 #include "game/game.h"
-#include "game/world.h"
 #include "input/buttons.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "video/sprite_ids.h"
 #include "video/video.h"
+#include "world/world.h"
 
 const char kCreditLine[] = " 2026 TORVALUNE TEAM";
 static_assert(sizeof kCreditLine == 21, "the credit line has 20 characters");
-
-void SetScene(int32_t scene) {
-    if (scene == Title) g_game.round = 1;
-    g_scene.scene = scene;
-    g_scene.step = 0;
-    g_scene.frameCount = 0;
-    g_scene.timer = 0;
-    g_scene.auxCounter = 0;
-}
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "actors/actors.h"
 #include "board/board.h"
 #include "game/game.h"
-#include "game/world.h"
 #include "video/sprite_ids.h"
 #include "video/video.h"
+#include "world/world.h"
 
 void DrawGameScreen() {
     DrawBoard();

@@ -15,13 +15,13 @@
 
 #include "bench/crowd.h"
 #include "game/game.h"
-#include "game/random.h"
 #include "game/recording.h"
-#include "game/world.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "test_support.h"
 #include "video/video.h"
+#include "world/random.h"
+#include "world/world.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "desktop/idle_inhibit.h"
 #include "desktop/shell_flags.h"
-#include "game/world.h"
+#include "world/world.h"
 
 SceneState g_scene;
 uint8_t g_bActive = 1;  // the window's, which this check stands in for

@@ -8,10 +8,10 @@
 
 #include "actors/actors.h"
 #include "audio/sound.h"
-#include "game/world.h"
 #include "headless/playback_headless.h"
 #include "input/buttons.h"
 #include "tests/test_support.h"
+#include "world/world.h"
 
 namespace {
 

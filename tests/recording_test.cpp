@@ -9,10 +9,10 @@
 
 #include "game/game.h"
 #include "game/recording.h"
-#include "game/state_hash.h"
 #include "headless/input_headless.h"
 #include "input/buttons.h"
 #include "test_support.h"
+#include "world/state_hash.h"
 
 namespace {
 

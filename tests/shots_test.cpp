@@ -7,11 +7,11 @@
 
 #include "actors/actors.h"
 #include "audio/sound.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "headless/playback_headless.h"
 #include "input/buttons.h"
 #include "tests/test_support.h"
+#include "world/random.h"
+#include "world/world.h"
 
 namespace {
 

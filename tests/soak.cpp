@@ -35,8 +35,6 @@
 
 #include "board/board.h"
 #include "game/game.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "headless/system_headless.h"
@@ -47,6 +45,8 @@
 #include "tools/replay/replay_output.h"
 #include "video/catalogue.h"
 #include "video/video.h"
+#include "world/random.h"
+#include "world/world.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "audio/sound.h"
-#include "game/random.h"
-#include "game/world.h"
 #include "headless/playback_headless.h"
 #include "headless/system_headless.h"
 #include "platform/playback.h"
+#include "world/random.h"
+#include "world/world.h"
 
 // A clean world with audio up and all 16 sound slots defined, and nothing
 // recorded yet.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/random.h"
-#include "game/world.h"
+#include "world/random.h"
+#include "world/world.h"
 
 TEST(Random, FollowsTheGameGenerator) {
     // state = state * 214013 + 2531011, value = (state >> 16) & 0x7FFF.

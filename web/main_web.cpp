@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/random.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 #include "web/pace.h"
 #include "web/web.h"
+#include "world/random.h"
 
 int64_t g_webTick = 0;
 

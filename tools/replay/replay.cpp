@@ -22,9 +22,7 @@
 
 #include "game/file_read.h"
 #include "game/game.h"
-#include "game/random.h"
 #include "game/recording.h"
-#include "game/world.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "headless/system_headless.h"
@@ -33,6 +31,8 @@
 #include "platform/playback.h"
 #include "tools/replay/replay_output.h"
 #include "video/catalogue.h"
+#include "world/random.h"
+#include "world/world.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <png.h>
 
-#include "game/random.h"
-#include "game/world.h"
 #include "video/video.h"
+#include "world/random.h"
+#include "world/world.h"
 
 namespace {
 

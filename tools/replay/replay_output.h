@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "game/state_hash.h"
+#include "world/state_hash.h"
 
 // One JSON object (one line) describing the whole world after tick.
 void WriteDumpLine(std::FILE* out, int64_t tick);

@@ -1,11 +1,11 @@
-#include "game/state_hash.h"
+#include "world/state_hash.h"
 
 #include <array>
 #include <bit>
 
-#include "game/random.h"
-#include "game/world.h"
 #include "video/video.h"
+#include "world/random.h"
+#include "world/world.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the hash is defined over little-endian int32 fields");

@@ -193,6 +193,10 @@ extern Effect g_effects[kEffectSlots];
 // has this state already; tests use it to begin from a clean world.
 void ResetWorld();
 
+// Enters a scene (SceneCode) at its first step; the title starts again at
+// round 1.
+void SetScene(int32_t scene);
+
 // Board queries.
 void PixelToTile(int32_t px, int32_t py, int32_t& tx, int32_t& ty);
 bool IsSolidTile(int32_t tx, int32_t ty);

@@ -1,4 +1,4 @@
-#include "game/world.h"
+#include "world/world.h"
 
 #include <cstring>
 
@@ -57,4 +57,13 @@ int32_t ChainableAt(int32_t x, int32_t y) {
 
 bool IsCapsuleAt(int32_t x, int32_t y) {
     return !IsOutsideBoard(x, y) && g_board.content[x][y] == Capsule;
+}
+
+void SetScene(int32_t scene) {
+    if (scene == Title) g_game.round = 1;
+    g_scene.scene = scene;
+    g_scene.step = 0;
+    g_scene.frameCount = 0;
+    g_scene.timer = 0;
+    g_scene.auxCounter = 0;
 }
