@@ -17,12 +17,14 @@ int ParseDesktopOptions(int* argc, char*** argv) {
     gboolean noSound = FALSE;
     gboolean fullScreen = FALSE;
     gboolean window = FALSE;
-    constexpr gint kScaleUnset = -1;
-    gint scale = kScaleUnset;
+    // Beyond any number a player types, so that --scale -1 or --speed 0 is
+    // seen and refused rather than taken for no option.
+    constexpr gint kUnset = G_MININT;
+    gint scale = kUnset;
     gchar* record = nullptr;
     gboolean noRecord = FALSE;
     gchar* watch = nullptr;
-    gint speed = 0;
+    gint speed = kUnset;
     // Each feature that takes an option adds its entry here.
     const GOptionEntry entries[] = {
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, N_("Show the program's version and exit"),
@@ -66,7 +68,7 @@ int ParseDesktopOptions(int* argc, char*** argv) {
         std::fprintf(stderr, "%s", _("torvalune: --fullscreen and --window exclude each other\n"));
         return 2;
     }
-    if (scale != kScaleUnset && (scale < 1 || scale > kMaxWindowScale)) {
+    if (scale != kUnset && (scale < 1 || scale > kMaxWindowScale)) {
         std::fprintf(stderr, _("torvalune: --scale takes a whole number from 1 to %d\n"),
                      kMaxWindowScale);
         return 2;
@@ -75,8 +77,8 @@ int ParseDesktopOptions(int* argc, char*** argv) {
     if (record && noRecord) conflict = _("--record and --no-record exclude each other");
     if (watch && (record || noRecord))
         conflict = _("--watch records nothing: no --record or --no-record");
-    if (speed != 0 && !watch) conflict = _("--speed goes with --watch");
-    if (speed != 0 && (speed < 1 || speed > 8))
+    if (speed != kUnset && !watch) conflict = _("--speed goes with --watch");
+    if (speed != kUnset && (speed < 1 || speed > 8))
         conflict = _("--speed takes a whole number from 1 to 8");
     if (conflict) {
         std::fprintf(stderr, _("torvalune: %s (see torvalune --help)\n"), conflict);
@@ -85,11 +87,11 @@ int ParseDesktopOptions(int* argc, char*** argv) {
     g_options.showVersion = version;
     g_options.noSound = noSound;
     g_options.fullScreen = fullScreen ? 1 : window ? 0 : -1;
-    g_options.scale = scale == kScaleUnset ? 0 : scale;
+    g_options.scale = scale == kUnset ? 0 : scale;
     g_options.recordPath = record;
     g_options.noRecord = noRecord;
     g_options.watchPath = watch;
-    g_options.speed = speed ? speed : 1;
+    g_options.speed = speed == kUnset ? 1 : speed;
     if (version) {
         std::printf("torvalune %s\n", TORVALUNE_VERSION);
         return 0;

@@ -740,6 +740,8 @@ class OptionsTest(DesktopTest):
 
     def test_a_bad_command_line_ends_with_code_2_and_its_reason(self):
         for args, reason in ((["--scale", "0"], "--scale"), (["--scale", "two"], "two"),
+                             (["--scale", "-1"], "--scale"),
+                             (["--watch", "x.tvr", "--speed", "0"], "--speed"),
                              (["--fullscreen", "--window"], "--window"),
                              (["--nosuchoption"], "nosuchoption"), (["extra"], "extra"),
                              (["--record", "x.tvr", "--no-record"], "--no-record"),
