@@ -231,6 +231,29 @@ TEST_F(Replay, NoTemporaryDirectoryIsLeftBehind) {
             if (e.path().filename() != "frames") left.push_back(e.path().filename());
         EXPECT_TRUE(left.empty()) << c.what << ": " << (left.empty() ? "" : left[0]);
     }
+    // Ended by a signal in the middle of a run that would last for hours.
+    for (const char* signal : {"TERM", "INT", "HUP"}) {
+        const std::string script =
+            "(" + env + "exec " + tool + " --ticks 1000000000) & pid=$!; " +
+            "for i in $(seq 200); do [ -n \"$(ls " + tmp.string() +
+            " | grep replay)\" ] && break; sleep 0.05; done; sleep 0.2; kill -" + signal +
+            " $pid; wait $pid; echo $? > " + Path("status");
+        ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0) << signal;
+        EXPECT_GT(std::stoi(ReadFile(Path("status"))), 128) << signal << ": ended by it";
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(tmp))
+            if (e.path().filename() != "frames") left.push_back(e.path().filename());
+        EXPECT_TRUE(left.empty()) << signal << ": " << (left.empty() ? "" : left[0]);
+    }
+}
+
+TEST_F(Replay, HelpListsTheOptions) {
+    const ToolRun r = Exec("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    for (const char* option : {"--seed", "--input", "--ticks", "--hashes", "--dump-at", "--sounds",
+                               "--frame-at", "--frame-hashes", "--workdir", "--verify"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(Replay, WorkdirHoldsTheHighScore) {

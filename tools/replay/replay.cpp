@@ -6,11 +6,15 @@
 //                  [--dump FILE --dump-at LIST] [--sounds FILE]
 //                  [--frames DIR --frame-at LIST] [--frame-hashes FILE]
 //                  [--workdir DIR] [--verify FILE]
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +49,53 @@ void RemoveTempDir() {
     std::error_code ec;
     if (!g_tempDir.empty()) fs::remove_all(g_tempDir, ec);
     g_tempDir.clear();
+}
+
+// The same for a signal that ends the tool, with async-signal-safe calls
+// only: the directory holds the run's plain files (the high score and its
+// temporary files), never a directory.
+char g_tempPath[4096];
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+
+void RemoveTempDirOnSignal(int signal) {
+    const int fd = ::open(g_tempPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Entries removed while the directory is read may hide others: read it
+    // again until it is empty.
+    for (bool removed = fd >= 0; removed;) {
+        removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        alignas(8) char buffer[4096];
+        long n;
+        while ((n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0)
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+                at += e->d_reclen;
+                const char* name = e->d_name;
+                if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+                if (::unlinkat(fd, name, 0) == 0) removed = true;
+            }
+    }
+    if (fd >= 0) ::close(fd);
+    ::rmdir(g_tempPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Makes the temporary directory with the handlers in place before a signal
+// could leave it behind.
+bool MakeTempDir(std::string& templ) {
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int s : kEndingSignals) sigaddset(&ending, s);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    errno = ENAMETOOLONG;
+    const bool made = templ.size() < sizeof g_tempPath && mkdtemp(templ.data());
+    if (made) {
+        std::memcpy(g_tempPath, templ.c_str(), templ.size() + 1);
+        for (const int s : kEndingSignals) std::signal(s, RemoveTempDirOnSignal);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return made;
 }
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -128,10 +179,23 @@ struct Options {
     int64_t ticks = -1;
 };
 
+constexpr char kUsage[] =
+    "usage: torvalune-replay [--seed N] [--input FILE] [--ticks N] [--hashes FILE]\n"
+    "                        [--dump FILE --dump-at LIST] [--sounds FILE]\n"
+    "                        [--frames DIR --frame-at LIST] [--frame-hashes FILE]\n"
+    "                        [--workdir DIR] [--verify FILE]\n"
+    "Runs the game from a seed and a button script (or a recording) and writes\n"
+    "what it asks for; --verify FILE replays a recording against its footer.\n"
+    "LIST is ticks and ranges of ticks: 1,50,100-120.\n";
+
 Options ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) Fail(arg + ": missing value");
             return argv[++i];
@@ -225,7 +289,7 @@ int main(int argc, char** argv) {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ =
             std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/torvalune-replay-XXXXXX";
-        if (!mkdtemp(templ.data()))
+        if (!MakeTempDir(templ))
             Fail(std::string("cannot make a temporary directory: ") + std::strerror(errno));
         g_tempDir = templ;
         std::atexit(RemoveTempDir);
