@@ -11,6 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetSystemEcho(false);
+    // Every input adds its reports: kept, they would grow until libFuzzer
+    // stops for want of memory.
+    ClearSystemRecords();
     const std::span<const uint8_t> bytes(data, size);
     const uint8_t* end = data + size;
 

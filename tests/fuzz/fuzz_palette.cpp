@@ -12,6 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetSystemEcho(false);
+    // Every input adds its reports: kept, they would grow until libFuzzer
+    // stops for want of memory.
+    ClearSystemRecords();
     EnterScratchDirectory("palette");
     const std::span<const uint8_t> bytes(data, size);
 
