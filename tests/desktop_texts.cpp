@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ void Use(const Language& language) {
     StartTranslations();
 }
 
-std::string g_localeDir;  // "-" once compiling it failed
+std::string g_localeDir;
+bool g_bLocaleFailed = false;  // compiling it failed once: not tried again
 
 class DesktopTexts : public testing::Test {
 public:
@@ -85,7 +87,8 @@ public:
             kill(g_xvfb, SIGTERM);
             waitpid(g_xvfb, nullptr, 0);
         }
-        if (g_localeDir.size() > 1) std::system(("rm -rf " + g_localeDir).c_str());
+        std::error_code ignored;
+        if (!g_localeDir.empty()) std::filesystem::remove_all(g_localeDir, ignored);
     }
 
     // Each menu item's label and its mnemonic, in menu order.
@@ -95,7 +98,7 @@ public:
             gtk_builder_add_from_file(builder, TORVALUNE_SOURCE_DIR "/resources/menu.ui", nullptr));
         std::vector<std::pair<std::string, unsigned>> labels;
         for (const char* id : {"file_menu_item", "command_exit", "help_menu_item", "command_about",
-                               "screen_menu_item", "command_screen_mode"}) {
+                               "command_controls", "screen_menu_item", "command_screen_mode"}) {
             GtkWidget* item = GTK_WIDGET(gtk_builder_get_object(builder, id));
             GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
             labels.emplace_back(
@@ -135,18 +138,23 @@ using Texts = std::vector<std::string>;
 // since few machines have one installed; null when the locale sources are
 // missing.
 const char* JapaneseLocaleDir() {
-    if (g_localeDir.empty()) {
+    if (g_localeDir.empty() && !g_bLocaleFailed) {
         char scratch[] = "/tmp/torvalune-locale-XXXXXX";
         if (!mkdtemp(scratch)) return nullptr;
         g_localeDir = scratch;
-        const std::string make =
-            "localedef -i ja_JP -f UTF-8 " + g_localeDir + "/ja_JP.UTF-8 2>/dev/null";
+        // Put together piece by piece: GCC 12 sees an overlap in "..." +
+        // string (-Wrestrict).
+        std::string make = "localedef -i ja_JP -f UTF-8 ";
+        make += g_localeDir;
+        make += "/ja_JP.UTF-8 2>/dev/null";
         if (std::system(make.c_str()) != 0) {
-            std::system(("rm -rf " + g_localeDir).c_str());
-            g_localeDir = "-";
+            std::error_code ignored;
+            std::filesystem::remove_all(g_localeDir, ignored);
+            g_localeDir.clear();
+            g_bLocaleFailed = true;
         }
     }
-    return g_localeDir == "-" ? nullptr : g_localeDir.c_str();
+    return g_localeDir.empty() ? nullptr : g_localeDir.c_str();
 }
 
 void ExpectOriginalMenuAndAboutBox() {
@@ -154,6 +162,7 @@ void ExpectOriginalMenuAndAboutBox() {
                                                   {"ｱﾌﾟﾘｹｰｼｮﾝの終了(_X)", GDK_KEY_X},
                                                   {"ﾍﾙﾌﾟ(_H)", GDK_KEY_H},
                                                   {"ﾊﾞｰｼﾞｮﾝ情報(_A) ...", GDK_KEY_A},
+                                                  {"操作方法(_C) ...", GDK_KEY_C},
                                                   {"画面(_S)", GDK_KEY_S},
                                                   {"画面モードの変更 Alt+S(_F)", GDK_KEY_F}}));
     EXPECT_EQ(DesktopTexts::AboutTexts(),
@@ -183,6 +192,7 @@ TEST_F(DesktopTexts, OtherLocalesShowEnglishWithTheSameMnemonics) {
                                         {"E_xit", GDK_KEY_X},
                                         {"_Help", GDK_KEY_H},
                                         {"_About ...", GDK_KEY_A},
+                                        {"_Controls ...", GDK_KEY_C},
                                         {"_Screen", GDK_KEY_S},
                                         {"Change screen mode Alt+S (_F)", GDK_KEY_F}}));
         EXPECT_EQ(AboutTexts(), (Texts{"About", "torvalune ver.2.0", "Linux desktop edition"}));
@@ -208,6 +218,10 @@ TEST_F(DesktopTexts, TheGamesMessagesAreTheOriginalsInJapaneseAndEnglishElsewher
     for (const char* text : originals) EXPECT_STREQ(Translated(text), text);
     EXPECT_STREQ(Translated("cannot save the high score"), "ハイスコアを保存できません");
     EXPECT_STREQ(Translated("handle is null\n"), "handle is null\n");
+    // The desktop's own texts have their Japanese too.
+    EXPECT_STREQ(Translated("PAUSED"), "一時停止");
+    EXPECT_STREQ(Translated("Controls"), "操作方法");
+    EXPECT_STREQ(Translated("larger than %llu bytes"), "%llu バイトを超えています");
     for (const Language& language : kEnglish) {
         SCOPED_TRACE(language.name);
         Use(language);

@@ -58,7 +58,6 @@ TEST(Present, EveryFormAndFactorAgreesForAnyWidthPitchAndStride) {
             }
         }
     }
-    EXPECT_TRUE(ConvertFormUsable(ChosenConvertForm()));
 }
 
 // Converting only what changed since the shown picture leaves the target

@@ -151,7 +151,7 @@ TEST_F(Recording, TheReaderAgainstGoodAndBrokenFiles) {
     };
     auto crlf = [](std::string text) {
         for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
-            text.insert(at, "\r");
+            text.insert(at, 1, '\r');
         return text;
     };
     const std::string good = header + buttons + footer;

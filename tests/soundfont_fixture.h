@@ -46,10 +46,12 @@ inline void Chunk(std::vector<uint8_t>& out, const char* tag, const std::vector<
     out.insert(out.end(), body.begin(), body.end());
 }
 inline std::vector<uint8_t> List(const char* type, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> l(type, type + 4);
-    l.insert(l.end(), body.begin(), body.end());
-    std::vector<uint8_t> out;
-    Chunk(out, "LIST", l);
+    // Written straight out: GCC 12 takes a copy into a vector of four for
+    // a write past it (-Warray-bounds).
+    std::vector<uint8_t> out{'L', 'I', 'S', 'T'};
+    Put(out, uint32_t(4 + body.size()), 4);
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
@@ -189,8 +191,10 @@ inline std::string Describe(const std::vector<uint8_t>& pdta) {
                                       [&](uint32_t s) {
                                           const uint8_t* h = t[8] + s * 46;
                                           std::string d = name(h);
-                                          if (Get(h + 44, 2) & 6)
-                                              d += ">" + name(t[8] + Get(h + 42, 2) * 46);
+                                          if (Get(h + 44, 2) & 6) {
+                                              d += '>';
+                                              d += name(t[8] + Get(h + 42, 2) * 46);
+                                          }
                                           return d;
                                       }) +
                                 ")";
@@ -198,7 +202,10 @@ inline std::string Describe(const std::vector<uint8_t>& pdta) {
                "]\n";
     }
     out += "samples:";
-    for (size_t s = 0; s + 1 < n[8]; ++s) out += " " + name(t[8] + s * 46);
+    for (size_t s = 0; s + 1 < n[8]; ++s) {
+        out += ' ';
+        out += name(t[8] + s * 46);
+    }
     return out;
 }
 
