@@ -1,6 +1,7 @@
 // The desktop's keyboard: the main window's key events keep it, PollInput
-// reads it. Keys are bound to buttons by GDK key value; letter keys are
-// found by their place on the board, so any layout plays.
+// reads it. Keys are bound to buttons by GDK key value; letter keys are a
+// Latin layout's own, and found by their place on a layout without Latin
+// letters, so any layout plays.
 #pragma once
 
 #include <cstdint>

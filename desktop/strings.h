@@ -51,5 +51,6 @@ constexpr const char* kTextControls =
        "P or Pause: pause and go on\n"
        "F11, or Alt+S then F: window or full screen\n"
        "Esc: quit\n\n"
-       "Z, X and C are the keys at those places, whatever the keyboard's layout. "
+       "Z, X and C are those letters of a Latin layout; on a layout without Latin "
+       "letters, the keys at their places. "
        "The keys can be changed in %s.");

@@ -390,15 +390,21 @@ void DrawShellOverlay(cairo_t* cr, double x, double y, double scale) {
     cairo_clip(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
     cairo_paint(cr);
-    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 48 * scale);
-    const char* text = _(kTextPaused);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text, &extents);
-    cairo_move_to(cr, x + (kScreenW * scale - extents.width) / 2 - extents.x_bearing,
-                  y + (kScreenH * scale - extents.height) / 2 - extents.y_bearing);
+    // Pango, not cairo's own text: it falls back to a font that has the
+    // translation's characters (the Japanese word) when Sans has not.
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, 48 * scale * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, _(kTextPaused), -1);
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    cairo_move_to(cr, x + (kScreenW * scale - ink.width) / 2 - ink.x,
+                  y + (kScreenH * scale - ink.height) / 2 - ink.y);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_show_text(cr, text);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
     cairo_restore(cr);
 }
 

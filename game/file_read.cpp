@@ -111,7 +111,7 @@ const char* FileErrorReason(const FileRead& r, char* text, size_t capacity) {
             std::snprintf(text, capacity, "%s", GameText("not a regular file"));
             break;
         case FileError::TooLarge:
-            std::snprintf(text, capacity, "larger than %llu bytes",
+            std::snprintf(text, capacity, GameText("larger than %llu bytes"),
                           static_cast<unsigned long long>(r.limit));
             break;
         case FileError::ReadFailed:

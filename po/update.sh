@@ -2,12 +2,17 @@
 # Gathers the program's texts (marked _(), N_() or GameText(), and the menu's
 # translatable labels) into po/torvalune.pot and merges them into each
 # language's .po. Run it after adding or changing a text. --check changes
-# nothing and fails when the template or a language lacks a text.
+# nothing and fails when the template or a language lacks a text, or a
+# language leaves one untranslated.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 pot=$(mktemp)
 trap 'rm -f "$pot"' EXIT
-mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | grep -Ev '^(tests|bench|tools|web)/' | sort)
+# Any source tree, a git checkout or not: build trees and hidden folders
+# hold no texts of the program.
+mapfile -t sources < <(find . -mindepth 1 \( -name 'build*' -o -name '.*' -o -name 'obj-*' \
+  -o -name node_modules \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -type f -print |
+  sed 's|^\./||' | grep -Ev '^(tests|bench|tools|web)/' | LC_ALL=C sort)
 xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ --keyword=GameText \
   --add-comments=TRANSLATORS: --omit-header --no-location -o "$pot" "${sources[@]}"
 # (gettext 0.21 warns that its GtkBuilder rules are a fallback copy.)
@@ -20,6 +25,13 @@ if [ "${1:-}" = --check ]; then
   }
   for lang in $(grep -v '^#' po/LINGUAS); do
     msgcmp --use-untranslated "po/$lang.po" po/torvalune.pot
+    # A text left empty would show in English among the language's own.
+    untranslated=$(msgattrib --untranslated --no-wrap "po/$lang.po" | grep -c '^msgid "[^"]' || true)
+    if [ "$untranslated" -ne 0 ]; then
+      echo "po/$lang.po leaves $untranslated texts untranslated:" >&2
+      msgattrib --untranslated --no-wrap "po/$lang.po" | grep '^msgid "[^"]' >&2
+      exit 1
+    fi
   done
   exit 0
 fi

@@ -15,6 +15,4 @@ if(TARGET torvalune)
   gtest_discover_tests(desktop_texts DISCOVERY_TIMEOUT 60 PROPERTIES LABELS desktop)
 endif()
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/.git)
-  add_test(NAME translations_hold_every_text COMMAND ${PROJECT_SOURCE_DIR}/po/update.sh --check)
-endif()
+add_test(NAME translations_hold_every_text COMMAND ${PROJECT_SOURCE_DIR}/po/update.sh --check)
