@@ -20,11 +20,11 @@
 #include <span>
 #include <vector>
 
-#include "audio/midi_programs.h"
 #include "audio/midi_song.h"
 #include "audio/sound.h"
-#include "audio/soundfont_subset.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/tunes/midi_programs.h"
+#include "desktop/tunes/soundfont_subset.h"
 #include "game/file_read.h"
 #include "platform/playback.h"
 #include "platform/system.h"

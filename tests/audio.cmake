@@ -5,7 +5,7 @@ pkg_check_modules(AUDIO_SDL REQUIRED IMPORTED_TARGET sdl2 SDL2_mixer fluidsynth)
 add_executable(torvalune_audio_tests
   ${CMAKE_CURRENT_LIST_DIR}/audio_sdl_check.cpp
   ${PROJECT_SOURCE_DIR}/desktop/playback_sdlmixer.cpp)
-target_link_libraries(torvalune_audio_tests PRIVATE torvalune_core PkgConfig::AUDIO_SDL
+target_link_libraries(torvalune_audio_tests PRIVATE torvalune_tunes torvalune_core PkgConfig::AUDIO_SDL
   GTest::gtest GTest::gtest_main)
 target_compile_definitions(torvalune_audio_tests PRIVATE
   TORVALUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,6 +1,6 @@
 // The programs a MIDI file selects and the keys it plays, which the desktop
 // loads before play.
-#include "audio/midi_programs.h"
+#include "desktop/tunes/midi_programs.h"
 
 #include <gtest/gtest.h>
 

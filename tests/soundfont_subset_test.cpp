@@ -1,6 +1,6 @@
 // The soundfont cut to what the tunes play: which presets, zones and
 // samples stay, and what is refused so that the font loads whole.
-#include "audio/soundfont_subset.h"
+#include "desktop/tunes/soundfont_subset.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/soundfont_subset.h"
+#include "desktop/tunes/soundfont_subset.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "audio/midi_programs.h"
+#include "desktop/tunes/midi_programs.h"
 
 // Where a soundfont's preset tables (its "pdta" list) lie in its file: they
 // come last, after the "INFO" and "sdta" lists, so that the file's bytes

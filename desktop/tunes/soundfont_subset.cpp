@@ -1,4 +1,4 @@
-#include "audio/soundfont_subset.h"
+#include "desktop/tunes/soundfont_subset.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "audio/midi_programs.h"
+#include "desktop/tunes/midi_programs.h"
 
 #include "audio/midi_file.h"
 
