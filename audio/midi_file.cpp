@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr uint32_t kDefaultTempo = 500000;  // microseconds a quarter: 120 a minute
+
 // A reader over bytes that fails once it would run past their end.
 struct Reader {
     const uint8_t* p;
@@ -42,7 +44,8 @@ struct Reader {
 };
 
 // One track; its length in ticks to its end-of-track event.
-bool ReadTrack(Reader& r, int32_t track, MidiVisit visit, void* context, uint64_t* length) {
+bool ReadTrack(Reader& r, int32_t track, MidiVisit visit, void* context, uint64_t* length,
+               uint32_t* fastestTempo) {
     uint64_t tick = 0;
     uint8_t status = 0;
     while (r.ok && r.p < r.end) {
@@ -50,7 +53,12 @@ bool ReadTrack(Reader& r, int32_t track, MidiVisit visit, void* context, uint64_
         uint8_t b = r.Byte();
         if (b == 0xFF) {  // meta event
             const uint8_t type = r.Byte();
-            r.Skip(r.Varlen());
+            const uint32_t size = r.Varlen();
+            if (type == 0x51 && size == 3 && r.end - r.p >= 3) {  // tempo
+                const uint32_t tempo = uint32_t{r.p[0]} << 16 | r.p[1] << 8 | r.p[2];
+                if (tempo < *fastestTempo) *fastestTempo = tempo;
+            }
+            r.Skip(size);
             if (type == 0x2F) {  // end of track
                 *length = tick;
                 return r.ok;
@@ -81,6 +89,7 @@ bool ReadTrack(Reader& r, int32_t track, MidiVisit visit, void* context, uint64_
 bool ReadMidiFile(std::span<const uint8_t> file, MidiVisit visit, void* context,
                   MidiFileInfo* info) {
     MidiFileInfo found{};
+    found.fastestTempo = kDefaultTempo;
     Reader r{file.data(), file.data() + file.size()};
     if (r.Be(4) != 0x4D546864u) return false;  // "MThd"
     const uint32_t headerLength = r.Be(4);
@@ -97,7 +106,8 @@ bool ReadMidiFile(std::span<const uint8_t> file, MidiVisit visit, void* context,
         if (id == 0x4D54726Bu) {  // "MTrk"
             Reader chunk{r.p, r.p + size};
             uint64_t length = 0;
-            if (!ReadTrack(chunk, track, visit, context, &length)) return false;
+            if (!ReadTrack(chunk, track, visit, context, &length, &found.fastestTempo))
+                return false;
             if (length > found.length) found.length = length;
             ++track;
         }

@@ -21,6 +21,10 @@ struct MidiFileInfo {
     uint16_t tracks;
     uint16_t division;
     uint64_t length;  // ticks to the last track's end
+    // The shortest quarter note any tempo event sets, in microseconds, and
+    // never more than the default of 500000: how close in time two ticks
+    // can come.
+    uint32_t fastestTempo;
 };
 
 using MidiVisit = void (*)(void* context, const MidiEvent& event);

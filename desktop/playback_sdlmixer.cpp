@@ -508,7 +508,7 @@ bool FluidPlaysSong(const void* image, size_t size) {
     return plays;
 }
 
-bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
+bool LoadMidi(int32_t slot, const char* path, bool looping, Loaded& l) {
     size_t size = 0;
     uint8_t* image = ReadSoundFile(slot, path, kMaxMidiBytes, &size);
     if (!image) return false;
@@ -529,7 +529,7 @@ bool LoadMidi(int32_t slot, const char* path, Loaded& l) {
         FailLoad(kSynthFailed, slot, path, GameText("FluidSynth cannot play this MIDI file"));
         return false;
     }
-    AddMidiUse(std::span<const uint8_t>(image, size), &g_tuneUse);
+    AddMidiUse(std::span<const uint8_t>(image, size), looping, &g_tuneUse);
     return true;
 }
 
@@ -642,7 +642,7 @@ bool SoundSlotLoad(int32_t slot, SoundSlot& sound) {
     Loaded& l = g_loaded[slot];
     l = Loaded{};
     sound.segment = &l;
-    return sound.isMidi ? LoadMidi(slot, path, l) : LoadWave(slot, path, l);
+    return sound.isMidi ? LoadMidi(slot, path, sound.looping, l) : LoadWave(slot, path, l);
 }
 
 void SoundSlotPlay(int32_t, SoundSlot& sound) {

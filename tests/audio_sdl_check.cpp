@@ -311,27 +311,139 @@ TEST_F(AudioOut, ATuneRequestedAfterAnotherStartsAsItDoesFirst) {
     }
 }
 
-TEST_F(AudioOut, TheTunesSoundTheSameFromTheCutSoundfontAsFromTheWholeOne) {
-    Output played[2];
-    int64_t starts[2][2];
-    for (int whole = 0; whole < 2; ++whole) {
-        SetWholeSoundfont(whole == 1);
-        Start();
-        SetWholeSoundfont(false);
-        EXPECT_EQ(SoundfontIsCut(), whole == 0);
-        g_steps.clear();
-        const size_t tune = At(0.1, [] { PlaySound(SndMainTune); });
-        const size_t over = At(8.1, [] { PlaySound(SndGameOverTune); });
-        played[whole] = Run(14.1);
-        starts[whole][0] = Frame(tune);
-        starts[whole][1] = Frame(over);
-        SetUp();
+// Every General MIDI soundfont the test packages install.
+constexpr const char* kGmSoundfonts[] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",
+};
+
+// A standard MIDI file of 96 ticks a quarter at 120 a minute (a tick is
+// 5.2 ms), its tracks given as events with their deltas.
+std::string MidiFile(const std::vector<std::vector<uint8_t>>& tracks) {
+    std::string f("MThd\0\0\0\6\0\1\0", 11);
+    f += char(tracks.size());
+    f += std::string("\0\140", 2);
+    for (std::vector<uint8_t> t : tracks) {
+        t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+        const uint32_t n = uint32_t(t.size());
+        f += "MTrk";
+        for (int shift = 24; shift >= 0; shift -= 8) f += char(n >> shift);
+        f.append(t.begin(), t.end());
     }
-    for (int t = 0; t < 2; ++t) {
-        SCOPED_TRACE(t ? "the game-over tune" : "the main tune");
-        EXPECT_GT(played[0].Rms(starts[0][t], starts[0][t] + Frames(4.0)), 0.01);
-        EXPECT_EQ(Differing(played[0], starts[0][t], played[1], starts[1][t], Frames(6.0)), 0);
+    return f;
+}
+
+class CutAgainstWhole : public AudioOut {
+protected:
+    // What the timeline plays with the font cut and with it whole, the
+    // frames where its steps took effect in each.
+    struct Heard {
+        Output out[2];
+        std::vector<int64_t> frames[2];
+        bool cut = false;
+    };
+    Heard Play(const char* font, const std::function<void()>& timeline, double seconds) {
+        Heard h;
+        for (int whole = 0; whole < 2; ++whole) {
+            setenv("SDL_SOUNDFONTS", font, 1);
+            g_steps.clear();
+            SetWholeSoundfont(whole == 1);
+            Start();
+            SetWholeSoundfont(false);
+            if (whole == 0) h.cut = SoundfontIsCut();
+            EXPECT_FALSE(whole == 1 && SoundfontIsCut());
+            timeline();
+            h.out[whole] = Run(seconds);
+            for (const Step& st : g_steps) h.frames[whole].push_back(st.frame);
+        }
+        return h;
     }
+};
+
+// Both tunes over their whole length, the looping one over two passes,
+// sample for sample as from the whole font, with every font.
+TEST_F(CutAgainstWhole, TheTunesSoundAsFromTheWholeSoundfontWithEveryFont) {
+    constexpr double kOverSeconds = 13.0;
+    for (const char* font : kGmSoundfonts) {
+        SCOPED_TRACE(font);
+        if (!fs::exists(font)) {
+            ADD_FAILURE() << "not installed (scripts/packages-test.txt)";
+            continue;
+        }
+        const double overAt = 0.1 + 2 * kTuneSeconds + 0.5;
+        const Heard h = Play(
+            font,
+            [&] {
+                At(0.1, [] { PlaySound(SndMainTune); });
+                At(overAt, [] { PlaySound(SndGameOverTune); });
+            },
+            overAt + kOverSeconds);
+        EXPECT_TRUE(h.cut);
+        const int64_t lengths[] = {Frames(overAt - 0.1), Frames(kOverSeconds)};
+        for (int t = 0; t < 2; ++t) {
+            SCOPED_TRACE(t ? "the game-over tune" : "the main tune");
+            const int64_t a = h.frames[0][t], b = h.frames[1][t];
+            EXPECT_GT(h.out[1].Rms(a, a + Frames(4.0)), 0.01);
+            EXPECT_EQ(Differing(h.out[0], a, h.out[1], b, lengths[t]), 0);
+        }
+    }
+}
+
+// Tunes laid out as no shipped tune is, each played in the main tune's
+// place over two passes: the cut sounds them as the whole font does.
+TEST_F(CutAgainstWhole, AnyTuneLayoutSoundsAsFromTheWholeSoundfont) {
+    struct Case {
+        const char* what;
+        std::string file;
+        bool cut;  // false: the font is kept whole, the order being unsure
+    };
+    const Case cases[] = {
+        {"the program in one track, the notes in another",
+         MidiFile(
+             {{0x00, 0xC0, 0x50}, {0x00, 0x90, 0x30, 0x60, 0x60, 0x80, 0x30, 0x00, 0x00, 0x90, 0x54,
+                                   0x60, 0x60, 0x80, 0x54, 0x00, 0x81, 0x40, 0x90, 0x3C, 0x00}}),
+         true},
+        {"a bank select after the program change",
+         MidiFile({{0x00, 0xC0, 0x50, 0x00, 0xB0, 0x00, 0x08, 0x00, 0x90, 0x40, 0x60,
+                    0x60, 0x80, 0x40, 0x00, 0x00, 0xC0, 0x11, 0x00, 0x90, 0x48, 0x60,
+                    0x60, 0x80, 0x48, 0x00, 0x81, 0x40, 0x90, 0x3C, 0x00}}),
+         true},
+        {"a late program change that carries into the next pass",
+         MidiFile({{0x00, 0x90, 0x24, 0x60, 0x60, 0x80, 0x24, 0x00, 0x00, 0x90, 0x60,
+                    0x60, 0x60, 0x80, 0x60, 0x00, 0x00, 0xC0, 0x0B, 0x00, 0x90, 0x3C,
+                    0x60, 0x60, 0x80, 0x3C, 0x00, 0x60, 0x90, 0x3C, 0x00}}),
+         true},
+        {"the program and a note of two tracks a tick apart at a fast tempo",
+         MidiFile({{0x00, 0xFF, 0x51, 0x03, 0x00, 0xF4, 0x24, 0x00, 0xC0, 0x50, 0x98, 0x00, 0x90,
+                    0x3C, 0x00},
+                   {0x01, 0x90, 0x30, 0x60, 0x90, 0x66, 0x80, 0x30, 0x00}}),
+         false},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("torvalune_tune_" + std::to_string(getpid()));
+    for (const char* font : kGmSoundfonts) {
+        if (!fs::exists(font)) continue;  // told by the test above
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(font) + ": " + c.what);
+            fs::remove_all(dir);
+            fs::create_directories(dir / "data");
+            for (const auto& e : fs::directory_iterator(fs::path(TORVALUNE_SOURCE_DIR) / "data"))
+                fs::copy_file(e.path(), dir / "data" / e.path().filename());
+            std::ofstream(dir / "data" / "torvalune.mid", std::ios::binary | std::ios::trunc)
+                << c.file;
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            const Heard h = Play(
+                font, [&] { At(0.1, [] { PlaySound(SndMainTune); }); }, 5.0);
+            EXPECT_EQ(h.cut, c.cut);
+            const int64_t a = h.frames[0][0], b = h.frames[1][0];
+            // Both passes sound (2 s each, the notes in their first 1.5 s).
+            for (double pass : {0.0, 2.0})
+                EXPECT_GT(h.out[1].Rms(a + Frames(pass), a + Frames(pass + 1.5)), 0.003) << pass;
+            EXPECT_EQ(Differing(h.out[0], a, h.out[1], b, Frames(4.5)), 0);
+        }
+    }
+    chdir(TORVALUNE_SOURCE_DIR);
+    fs::remove_all(dir);
 }
 
 TEST_F(AudioOut, TheTuneLoopsSeamlesslyPastItsEnd) {

@@ -5,13 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-std::vector<uint8_t> File(const std::vector<std::vector<uint8_t>>& tracks) {
-    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks.size()),
-                              0,   96};
+std::vector<uint8_t> File(const std::vector<std::vector<uint8_t>>& tracks, uint16_t division = 96) {
+    std::vector<uint8_t> f = {'M',
+                              'T',
+                              'h',
+                              'd',
+                              0,
+                              0,
+                              0,
+                              6,
+                              0,
+                              1,
+                              0,
+                              uint8_t(tracks.size()),
+                              uint8_t(division >> 8),
+                              uint8_t(division)};
     for (const auto& t : tracks) {
         const uint32_t n = uint32_t(t.size());
         f.insert(f.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8),
@@ -43,7 +56,7 @@ TEST(MidiUse, EveryProgramChangeAndTheDefaultOfAChannelThatPlaysWithoutOneWithTh
                0x00, 0x92, 0x7F, 0x50}),                  // channel 2 plays program 0
     });
     MidiUse use;
-    ASSERT_TRUE(AddMidiUse(file, &use));
+    ASSERT_TRUE(AddMidiUse(file, false, &use));
     struct Want {
         uint8_t bank, program;
         bool drums;
@@ -68,10 +81,101 @@ TEST(MidiUse, EveryProgramChangeAndTheDefaultOfAChannelThatPlaysWithoutOneWithTh
     // A second file adds to the first; a system exclusive message is told.
     const auto more = File({Track({0x00, 0xF0, 0x02, 0x7E, 0xF7,  // system exclusive
                                    0x00, 0xC0, 0x50, 0x00, 0x90, 0x30, 0x40})});
-    ASSERT_TRUE(AddMidiUse(more, &use));
+    ASSERT_TRUE(AddMidiUse(more, false, &use));
     EXPECT_EQ(use.count, 4);
     EXPECT_TRUE(use.sysex);
     EXPECT_TRUE(use.programs[0].Plays(0x30));
+}
+
+// What the synthesiser has selected when each note sounds, in layouts
+// where a scan of each track on its own goes wrong.
+TEST(MidiUse, FollowsTheChannelsAsThePlayerPlaysTheFile) {
+    struct Want {
+        uint8_t bank, program;
+        bool drums;
+        std::vector<int> keys;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool looping;
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        {"the program change in one track, the notes in another",
+         File({Track({0x00, 0xC0, 0x50}), Track({0x10, 0x90, 0x40, 0x60, 0x00, 0x30, 0x60})}),
+         false,
+         {{0, 80, false, {0x30, 0x40}}}},
+        {"a bank select after the program change waits for the next one",
+         File({Track({0x00, 0xC0, 0x50, 0x00, 0xB0, 0x00, 0x08, 0x10, 0x90, 0x40, 0x60, 0x10, 0xC0,
+                      0x51, 0x00, 0x90, 0x41, 0x60})}),
+         false,
+         {{0, 80, false, {0x40}}, {8, 81, false, {0x41}}}},
+        {"a late program change carries into the next pass of a looping tune",
+         File({Track({0x00, 0x90, 0x24, 0x60, 0x60, 0xC0, 0x0B, 0x00, 0x90, 0x3C, 0x60})}),
+         true,
+         {{0, 0, false, {0x24}}, {0, 11, false, {0x24, 0x3C}}}},
+        {"played once, it does not",
+         File({Track({0x00, 0x90, 0x24, 0x60, 0x60, 0xC0, 0x0B, 0x00, 0x90, 0x3C, 0x60})}),
+         false,
+         {{0, 0, false, {0x24}}, {0, 11, false, {0x3C}}}},
+        {"in one tick the first track's note comes before the second's program change",
+         File({Track({0x10, 0x90, 0x40, 0x60}), Track({0x10, 0xC0, 0x50, 0x00, 0x90, 0x41, 0x60})}),
+         false,
+         {{0, 0, false, {0x40}}, {0, 80, false, {0x41}}}},
+        {"the kit ignores a bank select",
+         File({Track({0x00, 0xB9, 0x00, 0x08, 0x00, 0xC9, 0x19, 0x00, 0x99, 0x24, 0x60})}),
+         false,
+         {{0, 25, true, {0x24}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MidiUse use;
+        ASSERT_TRUE(AddMidiUse(c.file, c.looping, &use));
+        EXPECT_FALSE(use.unsure);
+        ASSERT_EQ(use.count, int32_t(c.want.size()));
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            const MidiProgramUse& p = use.programs[i];
+            std::vector<int> keys;
+            for (int k = 0; k < 128; ++k)
+                if (p.Plays(k)) keys.push_back(k);
+            EXPECT_EQ(
+                std::tuple(p.bank, p.program, p.drums, keys),
+                std::tuple(c.want[i].bank, c.want[i].program, c.want[i].drums, c.want[i].keys))
+                << i;
+        }
+    }
+}
+
+// Two tracks' events on one channel so close that the player may send them
+// in either order: the scan cannot be sure, so the font is kept whole.
+TEST(MidiUse, EventsOfTwoTracksTooCloseToOrderAreTold) {
+    const auto twoTracks = [](uint16_t division, uint8_t apart) {
+        return File({Track({0x00, 0xC0, 0x50}), Track({apart, 0x90, 0x40, 0x60})}, division);
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool unsure;
+    };
+    const Case cases[] = {
+        {"a tick apart at 96 a quarter (5 ms)", twoTracks(96, 1), false},
+        {"in the same tick", twoTracks(960, 0), false},
+        {"a tick apart at 960 a quarter (0.5 ms)", twoTracks(960, 1), true},
+        {"five ticks apart at 960 (2.6 ms)", twoTracks(960, 5), true},
+        {"ten ticks apart at 960 (5 ms)", twoTracks(960, 10), false},
+        {"a tick apart at 96, but at a tempo eight times as fast",
+         File({Track({0x00, 0xFF, 0x51, 0x03, 0x00, 0xF4, 0x24, 0x00, 0xC0, 0x50}),
+               Track({0x01, 0x90, 0x40, 0x60})}),
+         true},
+        {"on two channels", File({Track({0x00, 0xC0, 0x50}), Track({0x01, 0x91, 0x40, 0x60})}, 960),
+         false},
+    };
+    for (const Case& c : cases) {
+        MidiUse use;
+        ASSERT_TRUE(AddMidiUse(c.file, false, &use)) << c.what;
+        EXPECT_EQ(use.unsure, c.unsure) << c.what;
+    }
 }
 
 TEST(MidiUse, MoreProgramsThanFitAreTold) {
@@ -81,7 +185,7 @@ TEST(MidiUse, MoreProgramsThanFitAreTold) {
             events.insert(events.end(),
                           {0x00, 0xB0, 0x00, uint8_t(bank), 0x00, 0xC0, uint8_t(program)});
     MidiUse use;
-    ASSERT_TRUE(AddMidiUse(File({Track(events)}), &use));
+    ASSERT_TRUE(AddMidiUse(File({Track(events)}), false, &use));
     EXPECT_EQ(use.count, kMaxProgramUses);
     EXPECT_TRUE(use.overflow);
 }
@@ -100,10 +204,10 @@ TEST(MidiUse, AFileThatCannotBeReadToItsEndIsRefusedAndAddsNothing) {
     bad.push_back(good);
     bad.back()[14] = 'X';  // the first track's tag is not "MTrk"
     MidiUse use;
-    EXPECT_TRUE(AddMidiUse(good, &use));
+    EXPECT_TRUE(AddMidiUse(good, false, &use));
     EXPECT_EQ(use.count, 1);
     for (size_t i = 0; i < bad.size(); ++i) {
-        EXPECT_FALSE(AddMidiUse(bad[i], &use)) << "case " << i;
+        EXPECT_FALSE(AddMidiUse(bad[i], false, &use)) << "case " << i;
         EXPECT_EQ(use.count, 1) << "case " << i;
     }
 }

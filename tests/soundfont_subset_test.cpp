@@ -101,9 +101,10 @@ TEST(SoundfontSubset, KeepsWhatTheTunesReachWithTheFallbacksOfASynthesiser) {
 TEST(SoundfontSubset, RefusesWhatItCannotCutSoThatTheFontLoadsWhole) {
     const std::vector<uint8_t> font = Font();
     const MidiUse plain = Uses({Use(0, 80, false, {70})});
-    MidiUse sysex = plain, overflow = plain;
+    MidiUse sysex = plain, overflow = plain, unsure = plain;
     sysex.sysex = true;
     overflow.overflow = true;
+    unsure.unsure = true;
     const auto patched = [&](const char* tag, size_t offset, std::vector<uint8_t> bytes) {
         std::vector<uint8_t> f = font;
         for (size_t at = 12; at + 8 <= f.size(); at += 8 + sf::Get(&f[at + 4], 4))
@@ -124,6 +125,7 @@ TEST(SoundfontSubset, RefusesWhatItCannotCutSoThatTheFontLoadsWhole) {
     const Case cases[] = {
         {"a system exclusive message", font, sysex},
         {"more programs than counted", font, overflow},
+        {"an order of events it cannot be sure of", font, unsure},
         {"no tables", {}, plain},
         {"cut short", std::vector<uint8_t>(font.begin(), font.end() - 50), plain},
         {"not the preset list", notTables, plain},

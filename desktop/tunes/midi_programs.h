@@ -9,9 +9,10 @@
 constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kPercussionChannel = 9;
 
-// One program as selected on a channel, and the keys its notes strike.
+// One preset as a program change selects it on a channel, and the keys the
+// notes struck while it is selected.
 struct MidiProgramUse {
-    uint8_t bank;      // the bank select (controller 0) in force, 0..127
+    uint8_t bank;      // the bank select (controller 0) in force at the change; 0 for drums
     uint8_t program;   // 0..127
     bool drums;        // selected on the percussion channel (10, numbered 9 here)
     uint64_t keys[2];  // bit k of keys[k / 64]: key k was struck
@@ -26,11 +27,18 @@ struct MidiUse {
     int32_t count = 0;
     bool overflow = false;  // more programs than fit: treat as using them all
     bool sysex = false;     // a system exclusive message may change anything
+    // The order in which the synthesiser meets two events of one channel
+    // cannot be told from the file: treat as using them all.
+    bool unsure = false;
 };
 
-// Adds every program that a program change selects on any channel, and the
-// one in force (program 0, bank 0 unless selected) on a channel that plays
-// notes without a program change, with the keys struck on each. False, and
-// the use left as it was, when the data is not a standard MIDI file that can
-// be read to its end.
-bool AddMidiUse(std::span<const uint8_t> file, MidiUse* use);
+// Adds what FluidSynth's player selects playing the file from a reset synth
+// (every channel on program 0 of bank 0, the drums on the standard kit):
+// every preset a program change lands on, and the reset's own where notes
+// sound before one, with the keys struck while each is selected. It follows
+// one state per channel across all tracks in time order, the tracks of one
+// tick in file order as the player sends them; a bank select takes effect at
+// the next program change. A looping tune carries its state at the loop
+// point into the next pass. False, and the use left as it was, when the data
+// is not a standard MIDI file that can be read to its end.
+bool AddMidiUse(std::span<const uint8_t> file, bool looping, MidiUse* use);

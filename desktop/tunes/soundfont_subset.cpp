@@ -294,7 +294,7 @@ bool FindPresetData(uint64_t fileSize, SoundfontRead read, void* context, Soundf
 
 bool SubsetPresetData(std::span<const uint8_t> pdta, const MidiUse& use,
                       std::vector<uint8_t>* out) {
-    if (use.sysex || use.overflow || !out) return false;
+    if (use.sysex || use.overflow || use.unsure || !out) return false;
     Tables t;
     if (!ReadTables(pdta, &t)) return false;
     const size_t presets = t.count[Phdr] - 1, instruments = t.count[Inst] - 1,

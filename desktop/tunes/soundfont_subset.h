@@ -33,6 +33,6 @@ bool FindPresetData(uint64_t fileSize, SoundfontRead read, void* context, Soundf
 // the standard kit), and in each only the zones that a struck key can reach,
 // with the instruments and samples those name. False, with `out` untouched,
 // when the tables cannot be read, or when `use` holds a system exclusive
-// message or more programs than it could count: then the font is to be
-// loaded whole.
+// message, more programs than it could count or an order it cannot be sure
+// of: then the font is to be loaded whole.
 bool SubsetPresetData(std::span<const uint8_t> pdta, const MidiUse& use, std::vector<uint8_t>* out);
