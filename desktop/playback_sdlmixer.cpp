@@ -25,9 +25,9 @@
 #include "desktop/playback_sdlmixer.h"
 #include "desktop/tunes/midi_programs.h"
 #include "desktop/tunes/soundfont_subset.h"
-#include "game/file_read.h"
 #include "platform/playback.h"
 #include "platform/system.h"
+#include "posix/file_read.h"
 
 namespace {
 

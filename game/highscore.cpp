@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/file_read.h"
-#include "game/file_save.h"
 #include "game/game.h"
 #include "platform/system.h"
+#include "posix/file_read.h"
+#include "posix/file_save.h"
 
 namespace {
 constexpr char kFileName[] = "high_score.txt";

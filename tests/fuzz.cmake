@@ -48,7 +48,7 @@ if(PKG_CONFIG_FOUND)
 endif()
 set(FUZZ_SOUND_SOURCES ${FUZZ_DIR}/fuzz_sound.cpp ${PROJECT_SOURCE_DIR}/desktop/playback_sdlmixer.cpp
   ${PROJECT_SOURCE_DIR}/headless/input_headless.cpp ${PROJECT_SOURCE_DIR}/headless/display_headless.cpp
-  ${PROJECT_SOURCE_DIR}/headless/system_headless.cpp)
+  ${PROJECT_SOURCE_DIR}/headless/system_headless.cpp ${POSIX_STORAGE_SOURCES})
 if(FUZZ_SDL_MIXER_FOUND)
   add_executable(fuzz_regress_sound ${FUZZ_SOUND_SOURCES} ${FUZZ_DIR}/regression_main.cpp)
   target_link_libraries(fuzz_regress_sound PRIVATE torvalune_tunes torvalune_core torvalune_nosheet

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/file_read.h"
 #include "platform/system.h"
+#include "posix/file_read.h"
 #include "resources/resources.h"
 #include "video/bitmap.h"
 

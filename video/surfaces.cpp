@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "game/file_read.h"
 #include "platform/system.h"
+#include "posix/file_read.h"
 #include "resources/resources.h"
 #include "video/bitmap.h"
 #include "video/video.h"

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "game/file_read.h"
 #include "game/game.h"
 #include "game/recording.h"
 #include "headless/input_headless.h"
@@ -33,6 +32,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/playback.h"
+#include "posix/file_read.h"
 #include "tools/replay/replay_output.h"
 #include "video/catalogue.h"
 #include "world/random.h"

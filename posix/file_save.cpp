@@ -1,4 +1,4 @@
-#include "game/file_save.h"
+#include "posix/file_save.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

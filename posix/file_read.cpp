@@ -1,4 +1,4 @@
-#include "game/file_read.h"
+#include "posix/file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
