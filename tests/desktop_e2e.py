@@ -27,6 +27,7 @@ import zlib
 ARGS = None
 SCREEN_W, SCREEN_H = 1280, 1024
 ABOUT_CAPTION = "ﾊﾞｰｼﾞｮﾝ情報"
+CONTROLS_CAPTION = "操作方法"
 # The game's original texts come with a Japanese locale, or LANGUAGE=ja
 # anywhere; every other locale shows English.
 JAPANESE = {"LANGUAGE": "ja"}
@@ -575,11 +576,11 @@ class AboutBoxTest(DesktopTest):
         d = self.display
         d.key("alt+h")
         d.key("c")
-        box = wait_for(lambda: d.windows("^Controls$", game.proc.pid), what="the controls")[0]
+        box = wait_for(lambda: d.windows("^" + CONTROLS_CAPTION + "$", game.proc.pid), what="the controls")[0]
         self.assertIn(hex(window), d.run("xprop", "-id", str(box), "WM_TRANSIENT_FOR"))
         self.assertFalse(game.ticking(), "the game ran under the controls box")
         d.key("Return")
-        wait_for(lambda: not d.windows("^Controls$", game.proc.pid), what="the box to close")
+        wait_for(lambda: not d.windows("^" + CONTROLS_CAPTION + "$", game.proc.pid), what="the box to close")
         wait_for(lambda: game.ticking(), what="ticks after the controls box")
 
 
