@@ -1,28 +1,14 @@
 // The best score survives between runs in "high_score.txt" in the working
-// directory.
-//
-// A save writes a temporary file of its own: a new name each time, created
-// exclusively, so no file or link planted under any name is opened or
-// followed, and two games saving at once each write their own. It is synced,
-// renamed over the old file and the directory synced, so a failed or
-// interrupted save leaves the old score, and concurrent saves leave one
-// whole value or the other.
-//
-// A "high_score.txt" the user has made read-only, or may not write, is kept
-// and the save fails as any other. A symbolic link in its place is refused
-// too, and stays: renaming over it would put a plain file in the link's
-// stead, and writing through it would let a link planted in a shared
-// directory choose what the game overwrites.
-#include <fcntl.h>
-
+// directory (the page keeps it in the browser's storage). The host saves it
+// whole or not at all; on the desktop a planted file or link is never
+// followed and a read-only one is kept (posix/file_save.h).
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "game/game.h"
+#include "platform/storage.h"
 #include "platform/system.h"
-#include "posix/file_read.h"
-#include "posix/file_save.h"
 
 namespace {
 constexpr char kFileName[] = "high_score.txt";
@@ -73,10 +59,12 @@ void UseRecordedHighScore(bool use, int32_t value) {
 int32_t LoadHighScore() {
     if (g_bRecordedHighScore) return g_recordedHighScore;
     uint8_t start[kReadBytes];
-    const FileRead r = ReadFilePrefix(kFileName, start, sizeof start, UINT64_MAX);
+    const FileRead r = ReadGameFile(kFileName, start, sizeof start, UINT64_MAX);
     if (r.error != FileError::None) {
+        char why[128];
         if (r.error != FileError::Missing)
-            ReportFileError(GameText("cannot read the high score"), kFileName, r);
+            ReportFailure(GameText("cannot read the high score"), kFileName,
+                          FileErrorReason(r, why, sizeof why));
         return 0;
     }
     return ParseScore(start, r.size, r.more);
@@ -84,15 +72,8 @@ int32_t LoadHighScore() {
 
 void SaveHighScore(int32_t value) {
     if (g_bRecordedHighScore) return;
-    struct Digits {
-        char text[16];
-        int len;
-    } digits;
-    digits.len = std::snprintf(digits.text, sizeof digits.text, "%d", value);
-    const FileContentWriter write = [](void* context, int fd) {
-        const Digits& d = *static_cast<const Digits*>(context);
-        return WriteAllBytes(fd, d.text, static_cast<size_t>(d.len));
-    };
-    if (const char* why = SaveFileSafely(AT_FDCWD, kFileName, true, write, &digits))
+    char digits[16];
+    const int len = std::snprintf(digits, sizeof digits, "%d", value);
+    if (const char* why = WriteGameFile(kFileName, digits, static_cast<size_t>(len)))
         SaveFailed(why);
 }

@@ -9,23 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class FileError : int32_t {
-    None = 0,
-    Missing,     // no such file (or a dangling link)
-    CannotOpen,  // any other refusal of open: sysError says which
-    NotRegular,  // a directory, FIFO, device or socket
-    TooLarge,    // beyond the kind's limit
-    ReadFailed,  // sysError says which, or 0: the file changed while read
-    NoMemory,
-};
-
-struct FileRead {
-    FileError error;
-    int32_t sysError;  // errno where it tells why
-    uint64_t limit;    // the limit a TooLarge file exceeded
-    size_t size;       // bytes read
-    bool more;         // a prefix read: the file goes on past them
-};
+#include "platform/storage.h"
 
 // Opens path for reading if it names a regular file of at most maxSize
 // bytes, for a reader that takes the file piece by piece; its size in
@@ -40,9 +24,6 @@ FileRead ReadFilePrefix(const char* path, uint8_t* buffer, size_t capacity, uint
 // Reads the whole regular file at path, of at most maxSize bytes, into
 // memory from malloc that the caller frees (*data is null on failure).
 FileRead ReadWholeFile(const char* path, uint64_t maxSize, uint8_t** data);
-
-// Why a read failed, in a few words, written into text.
-const char* FileErrorReason(const FileRead& r, char* text, size_t capacity);
 
 // The failure report "<what>: <path>: <reason>" (what is a GameText).
 void ReportFileError(const char* what, const char* path, const FileRead& r);

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/storage.h"
 #include "platform/system.h"
-#include "posix/file_read.h"
 #include "resources/resources.h"
 #include "video/bitmap.h"
 
@@ -90,7 +90,7 @@ void BuildBitmapPalette(std::span<const uint8_t> resource, const char* fileName,
     if (!fileName) return;
     uint8_t start[kFileHeader + kInfoHeader + 1024];
     // The sheet's own read says what is wrong with the file.
-    const FileRead r = ReadFilePrefix(fileName, start, sizeof start, kMaxBmpFileSize);
+    const FileRead r = ReadAssetFile(fileName, start, sizeof start, kMaxBmpFileSize);
     if (r.error != FileError::None) return;
     ApplyFilePalette(std::span<const uint8_t>(start, r.size), palette);
 }

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "platform/storage.h"
 #include "platform/system.h"
-#include "posix/file_read.h"
 #include "resources/resources.h"
 #include "video/bitmap.h"
 #include "video/video.h"
@@ -27,9 +27,10 @@ bool FindSheet(std::span<const uint8_t> resource, const char* fileName, BmpImage
     if (!resource.empty() && ParseBmp(resource, image) == BmpStatus::Ok) return true;
     if (!fileName) return false;
     constexpr const char* kWhat = GameText("cannot read the sprite sheet");
-    const FileRead r = ReadFilePrefix(fileName, g_fileBytes, kMaxBmpFileSize, kMaxBmpFileSize);
+    const FileRead r = ReadAssetFile(fileName, g_fileBytes, kMaxBmpFileSize, kMaxBmpFileSize);
     if (r.error != FileError::None) {
-        ReportFileError(kWhat, fileName, r);
+        char why[128];
+        ReportFailure(kWhat, fileName, FileErrorReason(r, why, sizeof why));
         return false;
     }
     const BmpStatus status = ParseBmp(std::span<const uint8_t>(g_fileBytes, r.size), image);
