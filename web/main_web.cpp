@@ -88,7 +88,6 @@ EM_BOOL Frame(double nowMs, void*) {
         }
     }
     PaintCanvas();
-    KeepStoredFiles();
     WebFrameDone(static_cast<double>(g_webTick));
     return EM_TRUE;
 }
@@ -116,7 +115,6 @@ void ReadTestRun() {
 extern "C" EMSCRIPTEN_KEEPALIVE void WebActivationChanged() { FollowActivation(); }
 
 int main() {
-    RestoreStoredFiles();
     ReadTestRun();
     if (!InitAudio()) return 0;
     InitInput();

@@ -70,42 +70,6 @@
   tv.frameDone = function (tick) { tv.tick = tick; };
   tv.option = (name) => (name in options ? options[name] : -1);
 
-  // --- The high score: the program's working directory is in memory, so
-  // its high_score.txt is copied from localStorage before the first tick
-  // and back whenever the game has written it (looked at once a frame).
-  const kStoreKey = "torvalune/high_score.txt";
-  const stored = { path: "", node: null, stamp: -1 };
-  function storedNode(FS) {
-    try {
-      return FS.lookupPath(stored.path).node;
-    } catch (e) {
-      return null;  // not written yet
-    }
-  }
-  tv.restoreFiles = function (FS) {
-    stored.path = `${FS.cwd() === "/" ? "" : FS.cwd()}/high_score.txt`;
-    try {
-      const text = localStorage.getItem(kStoreKey);
-      if (text === null) return;
-      FS.writeFile(stored.path, text);
-      stored.node = storedNode(FS);
-      stored.stamp = stored.node.timestamp;
-    } catch (e) {
-      console.log(`torvalune: the browser's storage cannot be read: ${e}`);
-    }
-  };
-  tv.keepFiles = function (FS) {
-    const node = storedNode(FS);
-    if (!node || (node === stored.node && node.timestamp === stored.stamp)) return;
-    stored.node = node;
-    stored.stamp = node.timestamp;
-    try {
-      localStorage.setItem(kStoreKey, FS.readFile(stored.path, { encoding: "utf8" }));
-    } catch (e) {
-      console.log(`torvalune: the high score cannot be kept in the browser's storage: ${e}`);
-    }
-  };
-
   // The largest whole factor that fits, in device pixels, so that every
   // game pixel is the same square of screen pixels; and placed on whole
   // device pixels, or the browser would smear it over two.

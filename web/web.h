@@ -21,8 +21,3 @@ int32_t TakeSleptMs();
 void UseInputScript(std::span<const ScriptStep> steps);
 // Lets go of every key (a message box took the keyboard).
 void ForgetKeys();
-
-// The high-score file to and from the browser's storage: before start-up,
-// and after every animation frame's ticks.
-void RestoreStoredFiles();
-void KeepStoredFiles();
