@@ -71,6 +71,21 @@ void SetDefaultKeyBindings() {
     for (const KeyBinding& b : kDefaultBindings) g_keyBindings[g_keyBindingCount++] = b;
 }
 
+bool IsShellKey(unsigned keyval) {
+    switch (gdk_keyval_to_lower(keyval)) {
+        case GDK_KEY_Escape:
+        case GDK_KEY_p:
+        case GDK_KEY_Pause:
+        case GDK_KEY_F11:
+        case GDK_KEY_F10:
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Alt_R:
+        case GDK_KEY_Meta_L:
+        case GDK_KEY_Meta_R: return true;
+        default: return false;
+    }
+}
+
 unsigned PositionKeyval(unsigned keyval, unsigned keycode) {
     keyval = gdk_keyval_to_lower(keyval);
     // Latin-1 characters and keys that are no character at all keep their

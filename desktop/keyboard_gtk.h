@@ -18,6 +18,9 @@ constexpr int kMaxKeyBindings = 64;
 extern KeyBinding g_keyBindings[kMaxKeyBindings];
 extern int g_keyBindingCount;
 void SetDefaultKeyBindings();
+// A key the program keeps for itself (Esc, P by its place, Pause, F11, the
+// menu bar's Alt and F10): never bound to a button.
+bool IsShellKey(unsigned keyval);
 
 // The key value an event stands for, lower case: the layout's own when it
 // is a Latin one (so Dvorak and AZERTY keep their letters) or no character

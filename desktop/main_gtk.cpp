@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
     // The player's settings, and over them the command line; without either
     // the program starts as it always has.
     LoadSettings();
-    g_windowScale = g_options.scale ? g_options.scale : g_settings.scale;
+    // A scale or picture mode given on the command line is the one chosen.
+    if (g_options.scale) g_settings.scale = g_options.scale;
+    if (g_options.scaleMode >= 0)
+        g_settings.scaleMode = static_cast<ScaleMode>(g_options.scaleMode);
+    g_windowScale = g_settings.scale;
     const bool fullScreen =
         g_options.fullScreen >= 0 ? g_options.fullScreen == 1 : g_settings.fullScreen;
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "desktop/settings.h"
+
 #ifndef TORVALUNE_VERSION
 #define TORVALUNE_VERSION "unknown"
 #endif
@@ -21,6 +23,7 @@ int ParseDesktopOptions(int* argc, char*** argv) {
     // seen and refused rather than taken for no option.
     constexpr gint kUnset = G_MININT;
     gint scale = kUnset;
+    gchar* scaleMode = nullptr;
     gchar* record = nullptr;
     gboolean noRecord = FALSE;
     gchar* watch = nullptr;
@@ -36,6 +39,10 @@ int ParseDesktopOptions(int* argc, char*** argv) {
         {"window", 0, 0, G_OPTION_ARG_NONE, &window, N_("Start in a window"), nullptr},
         {"scale", 0, 0, G_OPTION_ARG_INT, &scale,
          N_("Start the window at N times the picture's size"), "N"},
+        {"scale-mode", 0, 0, G_OPTION_ARG_STRING, &scaleMode,
+         N_("Show the picture at the largest whole factor that fits (whole) or as large as "
+            "fits, kept sharp (sharp)"),
+         "whole|sharp"},
         {"record", 0, 0, G_OPTION_ARG_FILENAME, &record,
          N_("Also write the recording of each game to FILE"), "FILE"},
         {"no-record", 0, 0, G_OPTION_ARG_NONE, &noRecord, N_("Keep no recordings of the games"),
@@ -73,6 +80,16 @@ int ParseDesktopOptions(int* argc, char*** argv) {
                      kMaxWindowScale);
         return 2;
     }
+    int mode = -1;
+    if (scaleMode) {
+        if (g_strcmp0(scaleMode, "whole") == 0) mode = static_cast<int>(ScaleMode::Whole);
+        if (g_strcmp0(scaleMode, "sharp") == 0) mode = static_cast<int>(ScaleMode::Sharp);
+        g_free(scaleMode);
+        if (mode < 0) {
+            std::fprintf(stderr, "%s", _("torvalune: --scale-mode takes whole or sharp\n"));
+            return 2;
+        }
+    }
     const char* conflict = nullptr;
     if (record && noRecord) conflict = _("--record and --no-record exclude each other");
     if (watch && (record || noRecord))
@@ -88,6 +105,7 @@ int ParseDesktopOptions(int* argc, char*** argv) {
     g_options.noSound = noSound;
     g_options.fullScreen = fullScreen ? 1 : window ? 0 : -1;
     g_options.scale = scale == kUnset ? 0 : scale;
+    g_options.scaleMode = mode;
     g_options.recordPath = record;
     g_options.noRecord = noRecord;
     g_options.watchPath = watch;

@@ -13,6 +13,9 @@ struct DesktopOptions {
     int fullScreen = -1;
     // --scale N: the window's picture at N x; 0: as the settings say.
     int scale = 0;
+    // --scale-mode whole|sharp: the picture's ScaleMode (desktop/settings.h);
+    // -1: as the settings say.
+    int scaleMode = -1;
     // Recordings: every game is kept unless noRecord; recordPath also gets
     // each one. watchPath plays a recording instead, speed ticks a frame.
     const char* recordPath = nullptr;

@@ -1,19 +1,32 @@
 #include "desktop/settings.h"
 
+#include <fcntl.h>
 #include <gdk/gdk.h>
 #include <glib.h>
-#include <glib/gstdio.h>
+#include <glib/gi18n-lib.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "desktop/keyboard_gtk.h"
 #include "desktop/options.h"
 #include "platform/system.h"
+#include "posix/file_read.h"
+#include "posix/file_save.h"
 
 DesktopSettings g_settings;
 
 namespace {
+
+constexpr char kFileName[] = "settings.ini";
+// A settings file is a few hundred bytes; a file this large is none.
+constexpr uint64_t kMaxSettingsBytes = uint64_t{1} << 20;
+// Of what the player wrote, only so much is quoted back in a report.
+constexpr size_t kQuotedBytes = 40;
 
 constexpr const char* kWindowGroup = "Window";
 constexpr const char* kSoundGroup = "Sound";
@@ -28,86 +41,276 @@ constexpr ButtonName kButtonNames[] = {
     {ButtonA, "A"}, {ButtonB, "B"}, {ButtonC, "C"},   {Start, "Start"},
 };
 
-// Read as it was: written over only when it was missing or made sense.
-DesktopSettings g_loaded;
-bool g_bFileUsable = true;
+struct ScaleModeName {
+    ScaleMode mode;
+    const char* name;
+};
+constexpr ScaleModeName kScaleModeNames[] = {{ScaleMode::Whole, "whole"},
+                                             {ScaleMode::Sharp, "sharp"}};
 
-void Report(const std::string& path, const char* why) {
-    ReportFailure(GameText("settings not used (the defaults are, and the file is left as it is)"),
-                  path.c_str(), why);
+// What the file held when it was read, so that only what changed since is
+// written, and whether it may be written at all.
+enum class FileState : uint8_t {
+    Missing,     // written whole once something differs from the defaults
+    Read,        // every line made sense
+    BadLines,    // left for the player to mend; only an explicit save writes it
+    Unreadable,  // never written: what it holds is not known
+};
+FileState g_fileState = FileState::Missing;
+DesktopSettings g_loaded;
+KeyBinding g_loadedBindings[kMaxKeyBindings];
+int g_loadedBindingCount = 0;
+
+// Where a setting stands in the file, for the reports.
+struct SettingLine {
+    std::string group, key;
+    int line;
+};
+
+// A settings file as GLib's key file, every line that made no sense turned
+// into a comment, so that a save keeps what the player wrote.
+struct SettingsText {
+    GKeyFile* file = nullptr;
+    std::vector<SettingLine> lines;
+    int badLines = 0;
+    std::string path;
+    bool report = false;  // on stderr, at start-up; a save reads quietly
+    ~SettingsText() {
+        if (file) g_key_file_free(file);
+    }
+};
+
+// At most kQuotedBytes of text, cut on a character's start.
+std::string Quoted(const char* text) {
+    const size_t n = std::strlen(text);
+    if (n <= kQuotedBytes) return text;
+    size_t cut = kQuotedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text, cut) + "...";
 }
 
-// The bindings of the [Keys] group into the keyboard's table; false, with
-// the reason, on a key name GDK does not know or too many keys.
-bool ReadBindings(GKeyFile* file, std::string& why) {
-    if (!g_key_file_has_group(file, kKeysGroup)) return true;
+void ReportBadLine(SettingsText& t, int line, const std::string& why) {
+    ++t.badLines;
+    if (!t.report) return;
+    gchar* reason = g_strdup_printf(_("line %d: %s"), line, why.c_str());
+    ReportFailure(GameText("a setting skipped (the file is left as it is)"), t.path.c_str(),
+                  reason);
+    g_free(reason);
+}
+
+int LineOf(const SettingsText& t, const char* group, const char* key) {
+    // The last of a repeated key is the one that counts, as in GLib.
+    for (auto it = t.lines.rbegin(); it != t.lines.rend(); ++it)
+        if (it->group == group && it->key == key) return it->line;
+    return 0;
+}
+
+// GLib's own judgement of one line, as the start of a file: the key file it
+// makes, or null.
+GKeyFile* ParseAlone(const std::string& text) {
+    GKeyFile* file = g_key_file_new();
+    if (g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr))
+        return file;
+    g_key_file_free(file);
+    return nullptr;
+}
+
+// Reads the file's lines one by one, so that a line GLib would refuse the
+// whole file for is reported and skipped alone.
+bool ParseSettings(const char* data, size_t size, SettingsText& t) {
+    std::string kept;
+    kept.reserve(size + 64);
+    std::string group;
+    bool inGroup = false;
+    int number = 0;
+    for (size_t at = 0; at < size;) {
+        const char* end = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+        const size_t length = end ? static_cast<size_t>(end - (data + at)) : size - at;
+        const std::string_view line(data + at, length);
+        at += length + 1;
+        ++number;
+        size_t first = 0;
+        while (first < line.size() && g_ascii_isspace(line[first])) ++first;
+        const char lead = first < line.size() ? line[first] : '\0';
+        std::string why;
+        if (lead == '\0' || lead == '#') {
+            // A comment is the player's own business, whatever its bytes.
+        } else if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+            why = _("not valid UTF-8");
+        } else if (lead == '[') {
+            inGroup = false;
+            if (GKeyFile* alone = ParseAlone(std::string(line) + "\n")) {
+                gchar* name = g_key_file_get_start_group(alone);
+                group = name ? name : "";
+                inGroup = name != nullptr;
+                g_free(name);
+                g_key_file_free(alone);
+            }
+            if (!inGroup) why = _("not a [group] line");
+        } else if (!inGroup) {
+            why = _("a setting outside any [group]");
+        } else if (GKeyFile* alone = ParseAlone("[g]\n" + std::string(line) + "\n")) {
+            gchar** keys = g_key_file_get_keys(alone, "g", nullptr, nullptr);
+            if (keys && keys[0]) t.lines.push_back({group, keys[0], number});
+            g_strfreev(keys);
+            g_key_file_free(alone);
+        } else {
+            why = _("not a setting (Name=value)");
+        }
+        if (!why.empty()) {
+            ReportBadLine(t, number, why);
+            kept += '#';
+        }
+        kept.append(line);
+        kept += '\n';
+        if (!end) break;
+    }
+    t.file = g_key_file_new();
+    GError* error = nullptr;
+    if (g_key_file_load_from_data(t.file, kept.data(), kept.size(), G_KEY_FILE_KEEP_COMMENTS,
+                                  &error))
+        return true;
+    if (t.report)
+        ReportFailure(
+            GameText("settings not used (the defaults are, and the file is left as it is)"),
+            t.path.c_str(), error->message);
+    g_error_free(error);
+    return false;
+}
+
+// A value the player wrote, quoted, for a report.
+std::string QuotedValue(GKeyFile* file, const char* group, const char* key) {
+    gchar* raw = g_key_file_get_value(file, group, key, nullptr);
+    std::string quoted = Quoted(raw ? raw : "");
+    g_free(raw);
+    return quoted;
+}
+
+// "[group] key=value is not ...": the report of a value that cannot be used.
+void ReportValue(SettingsText& t, const char* group, const char* key, const char* format,
+                 auto... more) {
+    gchar* why =
+        g_strdup_printf(format, group, key, QuotedValue(t.file, group, key).c_str(), more...);
+    ReportBadLine(t, LineOf(t, group, key), why);
+    g_free(why);
+}
+
+void ReadScale(SettingsText& t, int& out) {
+    if (!g_key_file_has_key(t.file, kWindowGroup, "Scale", nullptr)) return;
+    GError* error = nullptr;
+    const gint scale = g_key_file_get_integer(t.file, kWindowGroup, "Scale", &error);
+    if (!error && scale >= 1 && scale <= kMaxWindowScale) {
+        out = scale;
+        return;
+    }
+    if (error) g_error_free(error);
+    ReportValue(t, kWindowGroup, "Scale", _("[%s] %s=%s is not a whole number from 1 to %d"),
+                kMaxWindowScale);
+}
+
+void ReadBool(SettingsText& t, const char* group, const char* key, bool& out) {
+    if (!g_key_file_has_key(t.file, group, key, nullptr)) return;
+    GError* error = nullptr;
+    const gboolean v = g_key_file_get_boolean(t.file, group, key, &error);
+    if (!error) {
+        out = v;
+        return;
+    }
+    g_error_free(error);
+    ReportValue(t, group, key, _("[%s] %s=%s is neither true nor false"));
+}
+
+void ReadScaleMode(SettingsText& t, ScaleMode& out) {
+    if (!g_key_file_has_key(t.file, kWindowGroup, "ScaleMode", nullptr)) return;
+    gchar* value = g_key_file_get_string(t.file, kWindowGroup, "ScaleMode", nullptr);
+    bool known = false;
+    for (const ScaleModeName& m : kScaleModeNames)
+        if (value && std::strcmp(g_strstrip(value), m.name) == 0) {
+            out = m.mode;
+            known = true;
+        }
+    g_free(value);
+    if (!known)
+        ReportValue(t, kWindowGroup, "ScaleMode", _("[%s] %s=%s is neither whole nor sharp"));
+}
+
+// The bindings of the [Keys] group into the keyboard's table. A button
+// whose line cannot be used keeps its default keys.
+void ReadBindings(SettingsText& t) {
+    SetDefaultKeyBindings();
+    if (!g_key_file_has_group(t.file, kKeysGroup)) return;
     KeyBinding read[kMaxKeyBindings];
     int count = 0;
     for (const ButtonName& b : kButtonNames) {
+        const int line = LineOf(t, kKeysGroup, b.name);
         gsize n = 0;
-        gchar** names = g_key_file_get_string_list(file, kKeysGroup, b.name, &n, nullptr);
-        if (!names) {
-            // Not given: that button keeps its default keys.
-            for (int i = 0; i < g_keyBindingCount; ++i)
-                if (g_keyBindings[i].button == b.button && count < kMaxKeyBindings)
-                    read[count++] = g_keyBindings[i];
-            continue;
+        gchar** names =
+            line ? g_key_file_get_string_list(t.file, kKeysGroup, b.name, &n, nullptr) : nullptr;
+        KeyBinding keys[kMaxKeyBindings];
+        int found = 0;
+        std::string why;
+        for (gsize i = 0; names && i < n && why.empty(); ++i) {
+            const char* name = g_strstrip(names[i]);
+            const unsigned keyval = gdk_keyval_to_lower(gdk_keyval_from_name(name));
+            gchar* text = nullptr;
+            if (keyval == GDK_KEY_VoidSymbol || keyval == 0)
+                text = g_strdup_printf(_("no key is called \"%s\" (in [Keys] %s)"),
+                                       Quoted(name).c_str(), b.name);
+            else if (IsShellKey(keyval))
+                text = g_strdup_printf(_("%s is the game's own key (in [Keys] %s)"), name, b.name);
+            else if (count + found == kMaxKeyBindings)
+                text = g_strdup(_("too many keys in [Keys]"));
+            else
+                keys[found++] = {keyval, b.button};
+            if (text) why = text;
+            g_free(text);
         }
-        for (gsize i = 0; i < n; ++i) {
-            const unsigned keyval = gdk_keyval_from_name(g_strstrip(names[i]));
-            if (keyval == GDK_KEY_VoidSymbol || keyval == 0) {
-                why =
-                    std::string("no key is called \"") + names[i] + "\" (in [Keys] " + b.name + ")";
-                g_strfreev(names);
-                return false;
-            }
-            if (count == kMaxKeyBindings) {
-                why = "too many keys in [Keys]";
-                g_strfreev(names);
-                return false;
-            }
-            read[count++] = {gdk_keyval_to_lower(keyval), b.button};
+        if (names && n == 0) {
+            gchar* text = g_strdup_printf(_("[Keys] %s has no key"), b.name);
+            why = text;
+            g_free(text);
+        } else if (line && !names) {
+            why = _("not a list of key names");
         }
         g_strfreev(names);
+        if (!why.empty()) {
+            ReportBadLine(t, line, why + _("; its default keys are used"));
+            found = 0;
+        }
+        if (line && found > 0) {
+            for (int i = 0; i < found; ++i) read[count++] = keys[i];
+            continue;
+        }
+        // Not given, or not usable: that button keeps its default keys.
+        for (int i = 0; i < g_keyBindingCount; ++i)
+            if (g_keyBindings[i].button == b.button && count < kMaxKeyBindings)
+                read[count++] = g_keyBindings[i];
     }
     for (int i = 0; i < count; ++i) g_keyBindings[i] = read[i];
     g_keyBindingCount = count;
-    return true;
 }
 
-bool ReadBool(GKeyFile* file, const char* group, const char* key, bool& out, std::string& why) {
-    GError* error = nullptr;
-    const gboolean v = g_key_file_get_boolean(file, group, key, &error);
-    if (!error) {
-        out = v;
-        return true;
-    }
-    const bool missing = error->code == G_KEY_FILE_ERROR_KEY_NOT_FOUND ||
-                         error->code == G_KEY_FILE_ERROR_GROUP_NOT_FOUND;
-    if (!missing) why = error->message;
-    g_error_free(error);
-    return missing;
+void ReadSettings(SettingsText& t, DesktopSettings& s) {
+    ReadScale(t, s.scale);
+    ReadBool(t, kWindowGroup, "FullScreen", s.fullScreen);
+    ReadScaleMode(t, s.scaleMode);
+    ReadBool(t, kSoundGroup, "Mute", s.mute);
+    ReadBindings(t);
 }
 
-bool ReadSettings(GKeyFile* file, DesktopSettings& s, std::string& why) {
-    GError* error = nullptr;
-    const gint scale = g_key_file_get_integer(file, kWindowGroup, "Scale", &error);
-    if (!error) {
-        if (scale < 1 || scale > kMaxWindowScale) {
-            why = "Scale=" + std::to_string(scale) + " is not a whole number from 1 to " +
-                  std::to_string(kMaxWindowScale);
-            return false;
-        }
-        s.scale = scale;
-    } else {
-        const bool missing = error->code == G_KEY_FILE_ERROR_KEY_NOT_FOUND ||
-                             error->code == G_KEY_FILE_ERROR_GROUP_NOT_FOUND;
-        if (!missing) why = error->message;
-        g_error_free(error);
-        if (!missing) return false;
-    }
-    return ReadBool(file, kWindowGroup, "FullScreen", s.fullScreen, why) &&
-           ReadBool(file, kSoundGroup, "Mute", s.mute, why) && ReadBindings(file, why);
+const char* ScaleModeText(ScaleMode mode) {
+    for (const ScaleModeName& m : kScaleModeNames)
+        if (m.mode == mode) return m.name;
+    return kScaleModeNames[0].name;
+}
+
+bool BindingsChanged() {
+    if (g_keyBindingCount != g_loadedBindingCount) return true;
+    for (int i = 0; i < g_keyBindingCount; ++i)
+        if (g_keyBindings[i].keyval != g_loadedBindings[i].keyval ||
+            g_keyBindings[i].button != g_loadedBindings[i].button)
+            return true;
+    return false;
 }
 
 void WriteBindings(GKeyFile* file) {
@@ -121,10 +324,89 @@ void WriteBindings(GKeyFile* file) {
     }
 }
 
+// Sets in the file what differs from what was read (everything, for a new
+// file).
+void WriteChanges(GKeyFile* file, bool whole) {
+    const DesktopSettings& s = g_settings;
+    if (whole || s.scale != g_loaded.scale)
+        g_key_file_set_integer(file, kWindowGroup, "Scale", s.scale);
+    if (whole || s.fullScreen != g_loaded.fullScreen)
+        g_key_file_set_boolean(file, kWindowGroup, "FullScreen", s.fullScreen);
+    // Only a player who chose the sharp picture has the line.
+    if (s.scaleMode != g_loaded.scaleMode || (whole && s.scaleMode != ScaleMode::Whole))
+        g_key_file_set_string(file, kWindowGroup, "ScaleMode", ScaleModeText(s.scaleMode));
+    if (whole || s.mute != g_loaded.mute) g_key_file_set_boolean(file, kSoundGroup, "Mute", s.mute);
+    if (whole || BindingsChanged()) WriteBindings(file);
+}
+
+bool Changed() {
+    const DesktopSettings& s = g_settings;
+    const DesktopSettings& l = g_loaded;
+    return s.scale != l.scale || s.fullScreen != l.fullScreen || s.scaleMode != l.scaleMode ||
+           s.mute != l.mute || BindingsChanged();
+}
+
+void Remember() {
+    g_loaded = g_settings;
+    for (int i = 0; i < g_keyBindingCount; ++i) g_loadedBindings[i] = g_keyBindings[i];
+    g_loadedBindingCount = g_keyBindingCount;
+}
+
+struct Bytes {
+    const gchar* data;
+    gsize size;
+};
+
+// Writes the changes into the file as it is now. Null when written (or
+// when there was nothing to write), else why not.
+const char* WriteSettingsFile(const std::string& path, bool asked, char (&reason)[160]) {
+    gchar* dir = g_path_get_dirname(path.c_str());
+    const bool made = g_mkdir_with_parents(dir, 0700) == 0;
+    const int dirFd = made ? ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    g_free(dir);
+    if (dirFd < 0) return SaveErrorReason(errno);
+    SettingsText t;
+    t.path = path;
+    uint8_t* data = nullptr;
+    const FileRead r = ReadWholeFile(path.c_str(), kMaxSettingsBytes, &data);
+    const bool whole = r.error == FileError::Missing;
+    const char* why = nullptr;
+    if (whole) {
+        t.file = g_key_file_new();
+    } else if (r.error != FileError::None) {
+        why = FileErrorReason(r, reason, sizeof reason);
+    } else if (!ParseSettings(reinterpret_cast<const char*>(data), r.size, t)) {
+        why = GameText("not a settings file");
+    }
+    std::free(data);
+    // The player's lines that make no sense stay until the player says so.
+    if (!why && t.badLines > 0 && !asked) {
+        ::close(dirFd);
+        return nullptr;
+    }
+    if (!why) {
+        WriteChanges(t.file, whole);
+        Bytes bytes;
+        bytes.data = g_key_file_to_data(t.file, &bytes.size, nullptr);
+        const FileContentWriter write = [](void* context, int fd) {
+            const Bytes& b = *static_cast<const Bytes*>(context);
+            return WriteAllBytes(fd, b.data, b.size);
+        };
+        why = SaveFileSafely(dirFd, kFileName, true, write, &bytes);
+        g_free(const_cast<gchar*>(bytes.data));
+        if (!why) {
+            Remember();
+            g_fileState = FileState::Read;
+        }
+    }
+    ::close(dirFd);
+    return why;
+}
+
 }  // namespace
 
 std::string SettingsPath() {
-    gchar* path = g_build_filename(g_get_user_config_dir(), "torvalune", "settings.ini", nullptr);
+    gchar* path = g_build_filename(g_get_user_config_dir(), "torvalune", kFileName, nullptr);
     std::string result = path;
     g_free(path);
     return result;
@@ -133,62 +415,41 @@ std::string SettingsPath() {
 void LoadSettings() {
     SetDefaultKeyBindings();
     g_settings = DesktopSettings{};
-    g_loaded = g_settings;
+    g_fileState = FileState::Missing;
     const std::string path = SettingsPath();
-    GKeyFile* file = g_key_file_new();
-    GError* error = nullptr;
-    if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, &error)) {
-        const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-        if (!missing) {
-            Report(path, error->message);
-            g_bFileUsable = false;
+    uint8_t* data = nullptr;
+    const FileRead r = ReadWholeFile(path.c_str(), kMaxSettingsBytes, &data);
+    if (r.error != FileError::None) {
+        if (r.error != FileError::Missing) {
+            ReportFileError(
+                GameText("settings not used (the defaults are, and the file is left as it is)"),
+                path.c_str(), r);
+            g_fileState = FileState::Unreadable;
         }
-        g_error_free(error);
-        g_key_file_free(file);
+        Remember();
         return;
     }
-    DesktopSettings read;
-    std::string why;
-    if (ReadSettings(file, read, why)) {
-        g_settings = read;
-        g_loaded = read;
-    } else {
-        SetDefaultKeyBindings();
-        Report(path, why.c_str());
-        g_bFileUsable = false;
+    SettingsText t;
+    t.path = path;
+    t.report = true;
+    const bool parsed = ParseSettings(reinterpret_cast<const char*>(data), r.size, t);
+    std::free(data);
+    if (!parsed) {
+        g_fileState = FileState::Unreadable;
+        Remember();
+        return;
     }
-    g_key_file_free(file);
+    ReadSettings(t, g_settings);
+    g_fileState = t.badLines > 0 ? FileState::BadLines : FileState::Read;
+    Remember();
 }
 
-void SaveSettings(int scale, bool fullScreen) {
-    if (!g_bFileUsable) return;
+void SaveSettings() {
+    if (g_fileState == FileState::Unreadable || g_fileState == FileState::BadLines) return;
+    // A missing file stays missing while everything is as by default.
+    if (!Changed()) return;
     const std::string path = SettingsPath();
-    const bool exists = g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
-    if (exists && scale == g_loaded.scale && fullScreen == g_loaded.fullScreen) return;
-    if (!exists && scale == DesktopSettings{}.scale && fullScreen == DesktopSettings{}.fullScreen)
-        return;
-    GKeyFile* file = g_key_file_new();
-    if (exists &&
-        !g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr)) {
-        g_key_file_free(file);
-        return;
-    }
-    g_key_file_set_integer(file, kWindowGroup, "Scale", scale);
-    g_key_file_set_boolean(file, kWindowGroup, "FullScreen", fullScreen);
-    if (!exists) {
-        g_key_file_set_boolean(file, kSoundGroup, "Mute", g_settings.mute);
-        WriteBindings(file);
-    }
-    gchar* dir = g_path_get_dirname(path.c_str());
-    GError* error = nullptr;
-    if (g_mkdir_with_parents(dir, 0700) != 0 ||
-        !g_key_file_save_to_file(file, path.c_str(), &error)) {
-        ReportFailure(GameText("cannot save the settings"), path.c_str(),
-                      error ? error->message : g_strerror(errno));
-    }
-    if (error) g_error_free(error);
-    g_free(dir);
-    g_key_file_free(file);
-    g_loaded.scale = scale;
-    g_loaded.fullScreen = fullScreen;
+    char reason[160];
+    if (const char* why = WriteSettingsFile(path, false, reason))
+        ReportFailure(GameText("cannot save the settings"), path.c_str(), why);
 }

@@ -1,14 +1,26 @@
 // The player's settings, kept between runs in a GLib key file
-// ($XDG_CONFIG_HOME/torvalune/settings.ini): the window's scale, full screen
-// at start, the keys of the game's buttons and mute. A missing file means
-// the defaults, which are the program's behaviour without any settings.
+// ($XDG_CONFIG_HOME/torvalune/settings.ini): the window's scale and how the
+// picture fills it, full screen at start, the keys of the game's buttons and
+// mute. A missing file means the defaults, which are the program's
+// behaviour without any settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+// How the picture fills the window or the screen: the largest whole factor
+// that fits, black around it (the program's own way), or as large as fits
+// with every picture pixel kept sharp.
+enum class ScaleMode : uint8_t { Whole, Sharp };
+
 struct DesktopSettings {
-    int scale = 1;  // the window's picture at this many times 640 x 480
+    // The window's picture at this many times 640 x 480, as the player chose
+    // it (by option, in the file or by resizing): a smaller screen shows less
+    // but does not change the choice.
+    int scale = 1;
     bool fullScreen = false;
+    // Read by the display at each paint; --scale-mode or [Window] ScaleMode.
+    ScaleMode scaleMode = ScaleMode::Whole;
     bool mute = false;  // no sound at all, whatever the focus
 };
 
@@ -17,11 +29,14 @@ extern DesktopSettings g_settings;
 // The file's path (in the user's configuration directory).
 std::string SettingsPath();
 // Start-up, before the window: reads the file into g_settings and the key
-// bindings. A file that cannot be read or makes no sense is reported on
-// stderr with its path, the defaults are used, and the file is left as it
-// is: SaveSettings will not write over it.
+// bindings. A file that cannot be read (missing aside) is reported on
+// stderr with its path, the defaults are used and SaveSettings never writes
+// over it. A line that makes no sense is reported with its number and
+// skipped, the rest is used, and the file is left for the player to mend:
+// the exit's save leaves it alone.
 void LoadSettings();
-// Window destruction: remembers the window's scale and mode when they
-// differ from what the file holds (a missing file is then written whole,
-// with the defaults for the rest).
-void SaveSettings(int scale, bool fullScreen);
+// Window destruction: remembers what differs from the file (the window's
+// scale and mode above all); a missing file is then written whole, with the
+// defaults for the rest. Saved the game's safe way: a link, a read-only or
+// an irregular file in its place is kept, and reported.
+void SaveSettings();

@@ -130,7 +130,8 @@ void OnMenuShown(GtkWidget*, gpointer) { ForgetKeys(); }
 
 void OnDestroy(GtkWidget*, gpointer) {
     g_bQuitPosted = true;
-    SaveSettings(g_bWindowed ? CurrentScale() : g_windowScale, !g_bWindowed);
+    g_settings.fullScreen = !g_bWindowed;
+    SaveSettings();
     ReleaseVideo();
     ReleaseInput();
     ReleaseAudio();
@@ -205,6 +206,20 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer) {
         }
     }
     return FALSE;
+}
+
+// A window the player resized to another whole factor: that scale is the
+// one chosen now. Read as it happens, since by the window's destruction the
+// picture is gone; never in full screen or maximised, which are no size.
+void OnPictureAllocated(GtkWidget*, GdkRectangle*, gpointer) {
+    GdkWindow* window = g_hWnd ? gtk_widget_get_window(g_hWnd) : nullptr;
+    constexpr int kNoSize =
+        GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_TILED;
+    if (!g_bWindowed || !window || (gdk_window_get_state(window) & kNoSize)) return;
+    const int scale = CurrentScale();
+    if (scale == g_windowScale) return;
+    g_windowScale = scale;
+    g_settings.scale = scale;
 }
 
 gboolean OnPictureMotion(GtkWidget*, GdkEventMotion* e, gpointer) {
@@ -355,6 +370,7 @@ bool CreateMainWindow(const char* title) {
     g_signal_connect(g_hWnd, "focus-out-event", G_CALLBACK(OnFocusOut), nullptr);
     g_signal_connect(g_hWnd, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
     g_signal_connect(g_picture, "draw", G_CALLBACK(DrawPicture), nullptr);
+    g_signal_connect(g_picture, "size-allocate", G_CALLBACK(OnPictureAllocated), nullptr);
     g_signal_connect(g_picture, "motion-notify-event", G_CALLBACK(OnPictureMotion), nullptr);
     g_signal_connect(g_picture, "enter-notify-event", G_CALLBACK(OnPictureEnter), nullptr);
     // Entering and leaving the bar: the crossing's place is where the

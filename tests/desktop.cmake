@@ -10,6 +10,15 @@ if(TARGET torvalune)
     GTest::gtest GTest::gtest_main)
   gtest_discover_tests(desktop_input DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS desktop ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+
+  # The settings file against hostile files and lines; its own main.
+  add_executable(desktop_settings ${CMAKE_CURRENT_LIST_DIR}/desktop_settings.cpp
+    ${PROJECT_SOURCE_DIR}/desktop/settings.cpp
+    ${PROJECT_SOURCE_DIR}/desktop/keyboard_gtk.cpp ${POSIX_STORAGE_SOURCES})
+  target_include_directories(desktop_settings PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(desktop_settings PRIVATE GETTEXT_PACKAGE="torvalune")
+  target_link_libraries(desktop_settings PRIVATE torvalune_core PkgConfig::GTK3 GTest::gtest)
+  gtest_discover_tests(desktop_settings DISCOVERY_TIMEOUT 60 PROPERTIES LABELS desktop TIMEOUT 60)
 endif()
 
 # One ctest per group, each with its own X server, so they run side by side.

@@ -748,6 +748,7 @@ class OptionsTest(DesktopTest):
                              (["--record", "x.tvr", "--no-record"], "--no-record"),
                              (["--watch", "x.tvr", "--record", "y.tvr"], "--watch"),
                              (["--speed", "2"], "--speed"),
+                             (["--scale-mode", "blurry"], "--scale-mode"),
                              (["--watch", "x.tvr", "--speed", "9"], "--speed")):
             game = self.start(args=args)
             self.assertEqual(game.exit_code(), 2, args)
@@ -789,11 +790,15 @@ class SettingsTest(DesktopTest):
         self.assertIn("FullScreen=true", self.read_settings())
         self.assertIn("Scale=2", self.read_settings())
 
-        game, window = self.start_sharing_settings()
+        game, window = self.start_sharing_settings(args=["--scale-mode", "sharp"])
         wait_for(lambda: self.display.geometry(window) == (0, 0) + self.SCREEN,
                  what="full screen at start")
         self.display.key("F11")
         wait_for(lambda: self.display.geometry(window)[2] == 1280, what="the window at 2 x")
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        self.assertIn("ScaleMode=sharp", self.read_settings())
+        self.assertIn("FullScreen=false", self.read_settings())
 
     def test_key_bindings_and_mute_are_read(self):
         self.write_settings("# mine\n[Keys]\nB=q\n[Sound]\nMute=true\n")
@@ -805,14 +810,34 @@ class SettingsTest(DesktopTest):
             d.hold(key, 0.1)
             self.assertEqual(game.read("g_player.shieldColor"), colour, f"after {key}")
 
+    def test_a_scale_kept_small_by_the_screen_or_chosen_by_resizing_is_saved_as_chosen(self):
+        # 4 x is wider than the screen: shown at 3 x, still chosen at 4 x.
+        self.write_settings("[Window]\nScale=4\n")
+        game, window = self.start_sharing_settings()
+        menu = self.menu_height(window, 3)
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        self.assertEqual(self.read_settings(), "[Window]\nScale=4\n")
+        # Resized by the player to 2 x: that is the choice now.
+        game, window = self.start_sharing_settings()
+        self.display.run("xdotool", "windowsize", "--sync", str(window), "1280", str(960 + menu))
+        wait_for(lambda: self.display.geometry(window)[2:] == (1280, 960 + menu),
+                 what="the window at 2 x")
+        time.sleep(0.3)
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        self.assertIn("Scale=2\n", self.read_settings())
+        game, window = self.start_sharing_settings()
+        self.menu_height(window, 2)
+
     def test_a_broken_file_is_reported_and_left_as_it_is(self):
-        for text, reason in (("[Window\nScale=2\n", "settings.ini"),
-                             ("[Window]\nScale=two\n", "Scale"),
-                             ("[Window]\nScale=0\n", "Scale"),
-                             ("[Keys]\nA=nosuchkey\n", "nosuchkey")):
+        for text, reason in (("[Window\nScale=2\n", "settings.ini: line 1: "),
+                             ("[Window]\nScale=two\n", "settings.ini: line 2: [Window] Scale=two"),
+                             ("[Window]\nScale=0\n", "settings.ini: line 2: [Window] Scale=0"),
+                             ("[Keys]\nA=nosuchkey\n", "line 2: no key is called \"nosuchkey\"")):
             self.write_settings(text)
             # A scale that would be remembered, were the file usable.
-            game, window = self.start_sharing_settings(args=["--scale", "2"])
+            game, window = self.start_sharing_settings(args=["--scale", "2"], env=ENGLISH)
             self.display.key("Escape")
             self.assertEqual(game.exit_code(), 0)
             log = "\n".join(game.error_lines())
