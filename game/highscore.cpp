@@ -2,6 +2,10 @@
 // directory (the page keeps it in the browser's storage). The host saves it
 // whole or not at all; on the desktop a planted file or link is never
 // followed and a read-only one is kept (posix/file_save.h).
+//
+// Games sharing the file (two windows, two logins) each compare against the
+// value read at their start; so the save reads it again with the files held
+// for it and leaves a higher value there as it is.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +53,13 @@ void SaveFailed(const char* reason) {
 bool g_bRecordedHighScore = false;
 int32_t g_recordedHighScore = 0;
 
+// The file's score, 0 when there is none; r says how the read went.
+int32_t ReadHighScoreFile(FileRead* r) {
+    uint8_t start[kReadBytes];
+    *r = ReadGameFile(kFileName, start, sizeof start, UINT64_MAX);
+    return r->error == FileError::None ? ParseScore(start, r->size, r->more) : 0;
+}
+
 }  // namespace
 
 void UseRecordedHighScore(bool use, int32_t value) {
@@ -58,22 +69,25 @@ void UseRecordedHighScore(bool use, int32_t value) {
 
 int32_t LoadHighScore() {
     if (g_bRecordedHighScore) return g_recordedHighScore;
-    uint8_t start[kReadBytes];
-    const FileRead r = ReadGameFile(kFileName, start, sizeof start, UINT64_MAX);
-    if (r.error != FileError::None) {
+    FileRead r;
+    const int32_t score = ReadHighScoreFile(&r);
+    if (r.error != FileError::None && r.error != FileError::Missing) {
         char why[128];
-        if (r.error != FileError::Missing)
-            ReportFailure(GameText("cannot read the high score"), kFileName,
-                          FileErrorReason(r, why, sizeof why));
-        return 0;
+        ReportFailure(GameText("cannot read the high score"), kFileName,
+                      FileErrorReason(r, why, sizeof why));
     }
-    return ParseScore(start, r.size, r.more);
+    return score;
 }
 
 void SaveHighScore(int32_t value) {
     if (g_bRecordedHighScore) return;
     char digits[16];
     const int len = std::snprintf(digits, sizeof digits, "%d", value);
-    if (const char* why = WriteGameFile(kFileName, digits, static_cast<size_t>(len)))
-        SaveFailed(why);
+    const int held = HoldGameFiles();
+    FileRead r;
+    const int32_t saved = ReadHighScoreFile(&r);
+    if (r.error != FileError::None || saved < value)
+        if (const char* why = WriteGameFile(kFileName, digits, static_cast<size_t>(len)))
+            SaveFailed(why);
+    ReleaseGameFiles(held);
 }

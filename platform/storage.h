@@ -34,6 +34,12 @@ FileRead ReadGameFile(const char* name, uint8_t* buffer, size_t capacity, uint64
 // for the player.
 const char* WriteGameFile(const char* name, const char* data, size_t size);
 
+// Holds the game's files for a read, compare and save, so that games sharing
+// them (two windows, two logins) take turns; the token for ReleaseGameFiles.
+// Where they cannot be held the save goes on without.
+int HoldGameFiles();
+void ReleaseGameFiles(int token);
+
 // At most capacity bytes from the start of an asset the game may take from
 // outside (the sprite sheet "GAMEBMP" when the program carries none); one of
 // more than maxSize bytes is refused.

@@ -1,6 +1,8 @@
 #include "posix/file_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,9 @@ namespace {
 
 // Tries at a fresh temporary name before the save gives up.
 constexpr int kTempTries = 64;
+// A temporary file untouched this long belongs to no save still going on.
+constexpr time_t kStaleSeconds = 600;
+constexpr char kTempSuffix[] = ".tmp";
 
 // Creates "<name>.<pid>-<ns>-<n>.tmp" in the directory under a name nobody
 // has used; the name in temp.
@@ -68,7 +73,71 @@ const char* KeepReason(int dirFd, const char* name) {
     return nullptr;
 }
 
+// "<target>.<pid>-<ns>-<n>.tmp" as CreateTemp names it: the target's length,
+// or 0 when the name is not one.
+size_t TempTargetLength(const char* name) {
+    const size_t n = std::strlen(name);
+    const size_t suffix = sizeof kTempSuffix - 1;
+    if (n <= suffix || std::strcmp(name + n - suffix, kTempSuffix) != 0) return 0;
+    // Back over "<n>", "-<ns>", "-<pid>" to the dot after the target.
+    size_t at = n - suffix;
+    auto digits = [&](bool hex) {
+        const size_t end = at;
+        while (at > 0 && ((name[at - 1] >= '0' && name[at - 1] <= '9') ||
+                          (hex && name[at - 1] >= 'a' && name[at - 1] <= 'f')))
+            --at;
+        return at < end;
+    };
+    if (!digits(false) || at == 0 || name[--at] != '-') return 0;
+    if (!digits(true) || at == 0 || name[--at] != '-') return 0;
+    if (!digits(false) || at == 0 || name[--at] != '.') return 0;
+    return at;
+}
+
+bool IsTarget(const char* target, size_t length, const void* context) {
+    const char* name = static_cast<const char*>(context);
+    return std::strlen(name) == length && std::strncmp(name, target, length) == 0;
+}
+
 }  // namespace
+
+void RemoveStaleTemps(int dirFd, SaveTargetFilter owned, const void* context) {
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const time_t now = std::time(nullptr);
+    alignas(8) char buffer[8192];  // the directory read without allocating
+    for (;;) {
+        const long n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            const size_t length = TempTargetLength(e->d_name);
+            if (length == 0 || !owned(e->d_name, length, context)) continue;
+            struct stat st;
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_mtime > now - kStaleSeconds)
+                continue;
+            ::unlinkat(fd, e->d_name, 0);
+        }
+    }
+    ::close(fd);
+}
+
+int LockDirectory(int dirFd) {
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+void UnlockDirectory(int lockFd) {
+    if (lockFd >= 0) ::close(lockFd);  // closing lets the lock go
+}
 
 const char* SaveErrorReason(int error) {
     return error ? std::strerror(error) : GameText("the disk is full");
@@ -91,6 +160,7 @@ const char* SaveFileSafely(int dirFd, const char* name, bool replace, FileConten
         if (const char* keep = KeepReason(dirFd, name)) return keep;
     char temp[320];
     if (std::strlen(name) > 256) return SaveErrorReason(ENAMETOOLONG);
+    RemoveStaleTemps(dirFd, IsTarget, name);
     const int fd = CreateTemp(dirFd, name, temp);
     if (fd < 0) return SaveErrorReason(errno);
     errno = 0;

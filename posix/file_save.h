@@ -26,3 +26,18 @@ const char* SaveErrorReason(int error);
 // to keep. Null when saved, else why not, for the player.
 const char* SaveFileSafely(int dirFd, const char* name, bool replace, FileContentWriter write,
                            void* context, bool* taken = nullptr);
+
+// Whether `owned` takes a target's name (not terminated: length chars).
+using SaveTargetFilter = bool (*)(const char* target, size_t length, const void* context);
+// Removes what saves cut short (kill -9, a crash, a power cut) left in the
+// directory: regular files of the temporary files' own naming, for a target
+// owned accepts, untouched for longer than any save lasts. SaveFileSafely
+// does so for its own target.
+void RemoveStaleTemps(int dirFd, SaveTargetFilter owned, const void* context);
+
+// An exclusive lock on the directory (flock) for a read-compare-save of a
+// file in it, so that games sharing the directory take turns; the
+// descriptor to give UnlockDirectory, or -1 when there is no lock to be had
+// (the save then goes on without it).
+int LockDirectory(int dirFd);
+void UnlockDirectory(int lockFd);

@@ -22,6 +22,10 @@ const char* WriteGameFile(const char* name, const char* data, size_t size) {
     return SaveFileSafely(AT_FDCWD, name, true, write, &bytes);
 }
 
+// A lock on the working directory, where the files are.
+int HoldGameFiles() { return LockDirectory(AT_FDCWD); }
+void ReleaseGameFiles(int token) { UnlockDirectory(token); }
+
 FileRead ReadAssetFile(const char* name, uint8_t* buffer, size_t capacity, uint64_t maxSize) {
     return ReadFilePrefix(name, buffer, capacity, maxSize);
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,11 +81,14 @@ TEST_F(HighScoreFile, MissingOrUnreadableGivesZero) {
 }
 
 TEST_F(HighScoreFile, SaveWritesExactlyTheDigitsAndReplacesTheOld) {
-    Write("123456789 and more text");
-    SaveHighScore(4250);
-    EXPECT_EQ(Read(), "4250");
+    Write("-15 and more text");
     SaveHighScore(-3);
     EXPECT_EQ(Read(), "-3");
+    SaveHighScore(4250);
+    EXPECT_EQ(Read(), "4250");
+    // A game that read a lower value at its start: the higher one stays.
+    SaveHighScore(900);
+    EXPECT_EQ(Read(), "4250");
     EXPECT_EQ(Names(), std::vector<std::string>{"high_score.txt"});
     EXPECT_TRUE(DebugLines().empty());
     // A new file's mode: 0644 as the umask leaves it.
@@ -215,7 +219,65 @@ TEST_F(HighScoreFile, ConcurrentSavesLeaveOneValue) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    seen.push_back(Read());
     for (const std::string& s : seen) EXPECT_TRUE(s == "1" || s == "1000000" || s == "22") << s;
+    EXPECT_EQ(Read(), "1000000");
     EXPECT_EQ(Names(), std::vector<std::string>{"high_score.txt"});
+}
+
+// Sixteen games sharing the directory end at once, each with the high score
+// it read at its start: the file ends with the highest, whatever the order.
+TEST_F(HighScoreFile, GamesSharingTheDirectoryKeepTheHighest) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        Write("100");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 16; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(ready[1]);
+                char go;
+                (void)!read(ready[0], &go, 1);  // all start together
+                SaveHighScore(200 + (i * 7 + round * 3) % 16 * 20);
+                _exit(DebugLines().empty() ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        close(ready[0]);
+        close(ready[1]);  // the end of the pipe lets them all go
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(Read(), "500");
+        EXPECT_EQ(Names(), std::vector<std::string>{"high_score.txt"});
+    }
+}
+
+// What a save killed with kill -9 leaves goes at the next save: only the
+// game's own temporary files of the file, and only when no save can still
+// be writing them.
+TEST_F(HighScoreFile, StaleTemporaryFilesGoAtTheNextSave) {
+    Write("100");
+    const auto plant = [](const char* name, bool old) {
+        std::ofstream(name, std::ios::binary) << "5";
+        if (!old) return;
+        const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name, hourAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    plant("high_score.txt.4242-1a2b3c-0.tmp", true);       // a killed save's
+    plant("high_score.txt.4243-ff-12.tmp", false);         // a save going on now
+    plant("high_score.txt.old.tmp", true);                 // the player's own
+    plant("notes.txt.4242-1a2b3c-0.tmp", true);            // another file's
+    plant("high_score.txt.4242-1a2b3c-0.tmp.keep", true);  // not the naming
+    fs::create_symlink("outside", "high_score.txt.4244-aa-1.tmp");
+    SaveHighScore(300);
+    EXPECT_EQ(Read(), "300");
+    EXPECT_EQ(Names(), (std::vector<std::string>{
+                           "high_score.txt", "high_score.txt.4242-1a2b3c-0.tmp.keep",
+                           "high_score.txt.4243-ff-12.tmp", "high_score.txt.4244-aa-1.tmp",
+                           "high_score.txt.old.tmp", "notes.txt.4242-1a2b3c-0.tmp"}));
 }

@@ -64,6 +64,10 @@ const char* WriteGameFile(const char* name, const char* data, size_t size) {
 
 // The sheet is embedded at start-up in the memory file system, where
 // nothing else can have put anything but a file.
+// A page's storage calls run one at a time and never wait: nothing to hold.
+int HoldGameFiles() { return 0; }
+void ReleaseGameFiles(int) {}
+
 FileRead ReadAssetFile(const char* name, uint8_t* buffer, size_t capacity, uint64_t maxSize) {
     FileRead r{};
     std::FILE* file = std::fopen(name, "rb");
