@@ -17,10 +17,11 @@ chmod 755 "$work/install/game"
 sed -e 's|@LAUNCHER_PROGRAM@|game|' -e 's|@LAUNCHER_DATA@|data|' "$template" >"$work/install/torvalune"
 chmod 755 "$work/install/torvalune"
 
-run() { # HOME, then the expected exit status; output in $out
-    local status=0
-    out=$(env -i HOME="$1" PATH=/usr/bin:/bin "$work/install/torvalune" 2>&1) || status=$?
-    [ "$status" = "$2" ] || fail "exit status $status, not $2: $out"
+run() { # HOME, the expected exit status, more VAR=value; output in $out
+    local status=0 home=$1 want=$2
+    shift 2
+    out=$(env -i HOME="$home" PATH=/usr/bin:/bin "$@" "$work/install/torvalune" 2>&1) || status=$?
+    [ "$status" = "$want" ] || fail "exit status $status, not $want: $out"
 }
 
 # A fresh home: the directory is made, 0700, and the game runs in it.
@@ -60,5 +61,27 @@ if [ "$(id -u)" = 0 ] && other=$(getent passwd nobody | cut -d: -f3) && [ -n "$o
     run "$home" 1
     case $out in *": not owned by you") ;; *) fail "another user's directory: $out" ;; esac
     [ -z "$(ls -A "$home/.local/share/torvalune")" ] || fail "something was made in it"
+fi
+# A file where a directory above it should be: named with the launcher's
+# own reason, not mkdir's "File exists".
+: >"$work/a-file"
+run "$work/a-file" 1
+[ "$out" = "torvalune: cannot use the data directory: $work/a-file: not a directory" ] ||
+    fail "HOME a file: $out"
+run "$work/fresh" 1 XDG_DATA_HOME="$work/a-file"
+[ "$out" = "torvalune: cannot use the data directory: $work/a-file: not a directory" ] ||
+    fail "XDG_DATA_HOME a file: $out"
+
+# A read-only file system (a private mount, where one can be made): the
+# reason is given.
+home=$work/read-only
+mkdir "$home"
+if unshare -m true 2>/dev/null; then
+    status=0
+    out=$(unshare -m sh -c 'mount -t tmpfs -o ro tmpfs "$1" && exec env -i HOME="$1" \
+        PATH=/usr/bin:/bin "$2"' sh "$home" "$work/install/torvalune" 2>&1) || status=$?
+    [ "$status" = 1 ] || fail "read-only: exit status $status: $out"
+    [ "$out" = "torvalune: cannot use the data directory: $home/.local/share: Read-only file system" ] ||
+        fail "read-only: $out"
 fi
 echo "launcher: all cases held"
