@@ -107,7 +107,7 @@ void RemoveStaleTemps(int dirFd, SaveTargetFilter owned, const void* context) {
     const time_t now = std::time(nullptr);
     alignas(8) char buffer[8192];  // the directory read without allocating
     for (;;) {
-        const long n = ::getdents64(fd, buffer, sizeof buffer);
+        const long n = ::getdents64(fd, reinterpret_cast<dirent64*>(buffer), sizeof buffer);
         if (n <= 0) break;
         for (long at = 0; at < n;) {
             const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
