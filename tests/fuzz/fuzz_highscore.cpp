@@ -6,6 +6,7 @@
 // read nor be written.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -83,10 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClearSystemRecords();
     SaveHighScore(value);
     FUZZ_CHECK(DebugLines().empty());
-    FUZZ_CHECK(ReadAll("high_score.txt") == std::to_string(value));
+    // A higher score in the file stays as it is.
+    FUZZ_CHECK(ReadAll("high_score.txt") ==
+               (value > read ? std::to_string(value)
+                             : std::string(reinterpret_cast<const char*>(data), size)));
     FUZZ_CHECK(ReadAll("high_score.txt.tmp") ==
                std::string(reinterpret_cast<const char*>(leftover.data()), leftover.size()));
     FUZZ_CHECK(OnlyTheGamesFiles());
-    FUZZ_CHECK(LoadHighScore() == value);
+    FUZZ_CHECK(LoadHighScore() == std::max(value, read));
     return 0;
 }
