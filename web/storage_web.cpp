@@ -64,7 +64,8 @@ const char* WriteGameFile(const char* name, const char* data, size_t size) {
 
 // The sheet is embedded at start-up in the memory file system, where
 // nothing else can have put anything but a file.
-// A page's storage calls run one at a time and never wait: nothing to hold.
+// localStorage offers no lock that does not wait, and the page never waits:
+// saves of two tabs at one moment are not held apart.
 int HoldGameFiles() { return 0; }
 void ReleaseGameFiles(int) {}
 
