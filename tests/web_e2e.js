@@ -9,6 +9,7 @@
 // the whole-factor scaling. Every process it starts it ends by its id.
 //
 // usage: web_e2e.js --page DIR --replay PATH --script FILE [--shots DIR]
+//                   [--only REGEX]  (the tests whose names match)
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -108,10 +109,11 @@ function replay(args, { seed, script, ticks, frameAt, workdir }) {
 }
 
 // --- A static server for the page and the test's scripts, on loopback only.
-function serve(pageDir, scriptDir) {
+function serve(pageDir, scriptDir, port = 0) {
   const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
     ".wasm": "application/wasm", ".wav": "audio/wav", ".ogg": "audio/ogg",
-    ".json": "application/json", ".txt": "text/plain" };
+    ".json": "application/json", ".txt": "text/plain", ".png": "image/png",
+    ".webmanifest": "application/manifest+json", ".tvr": "text/plain" };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     let root = pageDir, rel = decodeURIComponent(url.pathname);
@@ -133,7 +135,7 @@ function serve(pageDir, scriptDir) {
     res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
     fs.createReadStream(file).pipe(res);
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
 
 // --- Chromium over the DevTools protocol on fds 3 and 4.
@@ -188,7 +190,10 @@ class Browser {
 
   // A page in a browser context of its own, with storage of its own: no
   // test sees the high score another one left.
-  async newPage() {
+  // A phone: { width, height, mobile: true, touch: true }; a language:
+  // { language: "ja" } (the browser's preferred languages).
+  async newPage({ width = 1600, height = 1100, mobile = false, touch = false,
+    language = "en-US" } = {}) {
     const { browserContextId } = await this.send("Target.createBrowserContext");
     const { targetId } = await this.send("Target.createTarget",
       { url: "about:blank", browserContextId });
@@ -196,8 +201,12 @@ class Browser {
     const page = new Page(this, sessionId);
     await page.send("Page.enable");
     await page.send("Runtime.enable");
+    await page.send("Network.enable");
+    await page.send("Network.setUserAgentOverride", {
+      userAgent: (await this.send("Browser.getVersion")).userAgent, acceptLanguage: language });
     await page.send("Emulation.setDeviceMetricsOverride",
-      { width: 1600, height: 1100, deviceScaleFactor: 1, mobile: false });
+      { width, height, deviceScaleFactor: 1, mobile });
+    if (touch) await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     return page;
   }
 
@@ -260,6 +269,35 @@ class Page {
       ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
     for (const type of ["mousePressed", "mouseReleased"])
       await this.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+  }
+
+  // The middle of the first element a selector finds, in CSS pixels.
+  async centre(selector) {
+    return this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})` +
+      ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  }
+
+  // Fingers on the screen: a list of [x, y], one a finger (by its place in
+  // the list, so a finger keeps its id and slides); an empty list lifts
+  // them all. Another number of fingers lifts them all and puts the new
+  // ones down, as DevTools takes a touch start as all its points pressed.
+  async touch(points) {
+    const before = this.fingers || 0;
+    this.fingers = points.length;
+    if (!before && !points.length) return;
+    const touchPoints = points.map(([x, y], id) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 }));
+    if (before === points.length) {
+      await this.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints });
+      return;
+    }
+    if (before) await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    if (points.length) await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints });
+  }
+
+  // Runs the page's ticks on to tick, unpaced (the page opened with &stop=).
+  async runTo(tick) {
+    await this.evaluate(`torvalune.setStop(${tick})`);
+    await this.waitFor(`torvalune.tick >= ${tick}`, `tick ${tick}`);
   }
 
   async frame(tick) {
@@ -478,9 +516,16 @@ test("a round to its clear matches the replay tool", async (ctx) => {
 });
 
 // A sound file that cannot be had: the load step's message in a modal box,
-// no tick while it is open, and Enter on its OK button closes it.
+// in English, and under a Japanese browser the game's own text; no tick
+// while it is open, and Enter on its OK button closes it.
 test("a missing sound file: a modal message box", async (ctx) => {
-  const page = await ctx.browser.newPage();
+  const english = await ctx.browser.newPage();
+  await english.open(`${ctx.base}/missing-sound/index.html?seed=1`);
+  await english.waitFor("document.querySelector('.modal')", "the message box");
+  assert.match(await english.evaluate("document.querySelector('.modal').innerText"),
+    /^Error\nLoading a sound file failed\ndata\/puu03\.wav\n/);
+  await english.send("Page.close");
+  const page = await ctx.browser.newPage({ language: "ja-JP,ja" });
   await page.open(`${ctx.base}/missing-sound/index.html?seed=1`);
   await page.waitFor("document.querySelector('.modal')", "the message box");
   const text = await page.evaluate("document.querySelector('.modal').innerText");
@@ -493,6 +538,387 @@ test("a missing sound file: a modal message box", async (ctx) => {
   await page.press("Enter", "Enter", 13);
   await page.waitFor("!document.querySelector('.modal')", "the box to close");
   await page.waitFor(`torvalune.tick > ${held + 10}`, "ticks again");
+  await page.send("Page.close");
+});
+
+// --- Phones and tablets.
+const kPhonePortrait = { width: 390, height: 844, mobile: true, touch: true };
+const kPhoneLandscape = { width: 844, height: 390, mobile: true, touch: true };
+
+// The script's lines as [count, buttons] pairs.
+function scriptLines(text) {
+  const lines = [];
+  for (const raw of text.split("\n")) {
+    const line = raw.replace(/#.*/, "").trim();
+    if (!line) continue;
+    const [count, ...buttons] = line.split(/\s+/);
+    lines.push([Number(count), buttons]);
+  }
+  return lines;
+}
+
+// On a phone the controls are there without a keyboard: each a labelled
+// element at least 40 CSS px, within the screen and off the picture, the
+// page not scrolling; Start by a finger starts the game; two fingers hold
+// two buttons at once, each shown pressed; the long-press menu stays off.
+test("a phone: touch controls, Start by touch, two fingers at once", async (ctx) => {
+  for (const device of [kPhonePortrait, kPhoneLandscape]) {
+    const page = await ctx.browser.newPage(device);
+    await page.open(`${ctx.base}/index.html?seed=3`);
+    assert.equal(await page.evaluate("torvalune.touchShown()"), true, "controls on a touch screen");
+    const layout = await page.evaluate(`(() => {
+      const box = (el) => { const r = el.getBoundingClientRect();
+        return { x: r.x, y: r.y, w: r.width, h: r.height }; };
+      return { controls: [...document.querySelectorAll("#touch [data-button]")].map((el) =>
+          ({ button: el.dataset.button, label: el.getAttribute("aria-label"), ...box(el),
+             touchAction: getComputedStyle(el).touchAction,
+             select: getComputedStyle(el).userSelect })),
+        picture: box(document.getElementById(torvalune.shown.mode === "sharp" ? "view" : "screen")),
+        scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight] };
+    })()`);
+    const name = `${device.width}x${device.height}`;
+    if (ctx.args.shots) {
+      const shot = await page.send("Page.captureScreenshot", { format: "png" });
+      fs.writeFileSync(path.join(ctx.args.shots, `web-phone-${name}.png`),
+        Buffer.from(shot.data, "base64"));
+    }
+    assert.deepEqual(layout.controls.map((c) => c.button).sort(),
+      ["A", "B", "C", "Down", "Left", "Right", "Start", "Up"], name);
+    for (const c of layout.controls) {
+      assert.ok(c.label, `${name}: ${c.button} has a label`);
+      assert.ok(c.w >= 40 && c.h >= 40, `${name}: ${c.button} is ${c.w} x ${c.h}`);
+      assert.ok(c.x >= 0 && c.y >= 0 && c.x + c.w <= device.width && c.y + c.h <= device.height,
+        `${name}: ${c.button} on the screen at ${c.x},${c.y}`);
+      const p = layout.picture;
+      assert.ok(c.x >= p.x + p.w || c.x + c.w <= p.x || c.y >= p.y + p.h || c.y + c.h <= p.y,
+        `${name}: ${c.button} off the picture`);
+      assert.equal(c.touchAction, "none");
+      assert.equal(c.select, "none");
+    }
+    assert.ok(layout.picture.w >= device.width * 0.6 || layout.picture.h >= device.height * 0.6,
+      `${name}: the picture fills its side (${layout.picture.w} x ${layout.picture.h})`);
+    assert.deepEqual(layout.scroll, [device.width, device.height], `${name}: nothing to scroll`);
+    assert.equal(await page.evaluate(`(() => { const e = new MouseEvent("contextmenu",
+      { bubbles: true, cancelable: true });
+      document.querySelector("[data-button=A]").dispatchEvent(e); return e.defaultPrevented; })()`),
+    true, "no long-press menu");
+
+    await page.waitFor("torvalune.tick > 60", "the title");
+    await page.touch([await page.centre("[data-button=Start]")]);
+    assert.equal(await page.evaluate(
+      "document.querySelector('[data-button=Start]').getAttribute('aria-pressed')"), "true");
+    await page.waitFor("torvalune.sounds.some((s) => s.endsWith(' play 9'))",
+      `${name}: the game started by touch`, 20000);
+    await page.touch([]);
+    await page.waitFor("torvalune.audio.context.state === 'running'", "a touch to let the sound start",
+      5000);
+    await page.touch([await page.centre("[data-button=Left]"), await page.centre("[data-button=A]")]);
+    const pressed = await page.evaluate(`[...document.querySelectorAll("#touch [data-button]")]
+      .filter((el) => el.getAttribute("aria-pressed") === "true").map((el) => el.dataset.button)`);
+    assert.deepEqual(pressed.sort(), ["A", "Left"]);
+    const left = 1 << 1, a = 1 << 5;
+    const seen = await page.waitFor(`(torvalune.buttons & ${left | a}) === ${left | a}`,
+      "a tick with both held", 5000);
+    assert.ok(seen);
+    // A finger slides from Left to Up: Left lets go, Up is held.
+    await page.touch([await page.centre("[data-button=Up]"), await page.centre("[data-button=A]")]);
+    const up = 1 << 2;
+    await page.waitFor(`(torvalune.buttons & ${left | up | a}) === ${up | a}`, "the slide", 5000);
+    await page.touch([]);
+    await page.waitFor("torvalune.buttons === 0", "every button let go", 5000);
+    await page.send("Page.close");
+  }
+});
+
+// A script played by fingers on the touch controls, a line at a time (a
+// one-tick line as a tap between two ticks): the frames and the sounds are
+// the replay tool's for the same script.
+test("a touch-played script matches the replay tool", async (ctx) => {
+  const ticks = 700, seed = 5, frameAt = [100, 300, 500, 700];
+  const text = cutScript(ctx.mash, ticks);
+  const script = writeScript(ctx.scripts, "touch.txt", text);
+  const want = replay(ctx.args, { seed, script, ticks, frameAt });
+  const page = await ctx.browser.newPage(kPhoneLandscape);
+  await page.open(`${ctx.base}/index.html?seed=${seed}&stop=0&turbo=1000&frames=${frameAt.join(",")}`);
+  // The first touch, on the picture, lets the sound start.
+  await page.touch([await page.centre("#stage")]);
+  await page.touch([]);
+  const centres = {};
+  for (const b of ["Left", "Up", "Right", "Down", "A", "B", "C", "Start"])
+    centres[b] = await page.centre(`[data-button=${b}]`);
+  let tick = 0;
+  for (const [count, buttons] of scriptLines(text)) {
+    await page.touch(buttons.map((b) => centres[b]));
+    if (count === 1 && buttons.length) await page.touch([]);
+    tick += count;
+    await page.runTo(tick);
+  }
+  assert.equal(tick, ticks);
+  for (const t of frameAt) assertFramesEqual(await page.frame(t), want.frames[t], t);
+  assert.deepEqual(await page.evaluate("torvalune.sounds"), want.sounds);
+  await page.send("Page.close");
+});
+
+// The keyboard beside the game's keys: a held key's auto-repeats are no
+// new taps, a key tapped between two ticks counts for one; P pauses under
+// the overlay and goes on, M mutes and is remembered.
+test("keys: repeats, taps, pause and mute", async (ctx) => {
+  const page = await ctx.browser.newPage();
+  await page.open(`${ctx.base}/index.html?seed=3&stop=0&turbo=100`);
+  await page.click("stage");  // lets the page start
+  const left = 1 << 1;
+  await page.key("ArrowLeft", "ArrowLeft", 37, "keyDown");
+  await page.runTo(3);
+  assert.equal(await page.evaluate("torvalune.buttons"), left);
+  await page.send("Input.dispatchKeyEvent", { type: "keyDown", code: "ArrowLeft", key: "ArrowLeft",
+    windowsVirtualKeyCode: 37, autoRepeat: true });
+  await page.key("ArrowLeft", "ArrowLeft", 37, "keyUp");
+  await page.runTo(4);
+  assert.equal(await page.evaluate("torvalune.buttons"), 0, "a repeat after the last tick is no tap");
+  await page.press("ArrowLeft", "ArrowLeft", 37);
+  await page.runTo(5);
+  assert.equal(await page.evaluate("torvalune.buttons"), left, "a tap between two ticks counts");
+  await page.runTo(6);
+  assert.equal(await page.evaluate("torvalune.buttons"), 0, "for one tick");
+
+  await page.evaluate("torvalune.setStop(-1)");
+  await page.press("KeyP", "p", 80);
+  assert.equal(await page.evaluate("document.getElementById('paused').hidden"), false, "the overlay");
+  assert.equal(await page.evaluate("torvalune.audio.master.gain.value"), 0, "silent while paused");
+  const held = await page.evaluate("torvalune.tick");
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate("torvalune.tick"), held, "no tick while paused");
+  await page.press("Pause", "Pause", 19);
+  await page.waitFor(`torvalune.tick > ${held + 5}`, "ticks again");
+  assert.equal(await page.evaluate("document.getElementById('paused').hidden"), true);
+
+  await page.press("KeyM", "m", 77);
+  assert.equal(await page.evaluate("torvalune.audio.master.gain.value"), 0, "muted");
+  assert.equal(await page.evaluate("document.getElementById('mute').getAttribute('aria-pressed')"),
+    "true");
+  await page.open(`${ctx.base}/index.html?seed=3`);
+  assert.equal(await page.evaluate("torvalune.muted && torvalune.audio.master.gain.value === 0"),
+    true, "still muted after a reload");
+  await page.click("mute");
+  assert.equal(await page.evaluate("torvalune.audio.master.gain.value"), 1, "the button unmutes");
+  await page.send("Page.close");
+});
+
+// The page's texts in the browser's language: English by default, the
+// catalogue's Japanese under a Japanese browser.
+test("the page in the browser's language", async (ctx) => {
+  for (const [language, lang, about, pause] of [["en-US,en", "en", "About", "PAUSED"],
+    ["fr-FR,fr", "en", "About", "PAUSED"], ["ja-JP,ja", "ja", "ﾊﾞｰｼﾞｮﾝ情報", "一時停止"],
+    ["en-GB,ja", "en", "About", "PAUSED"]]) {
+    const page = await ctx.browser.newPage({ language });
+    await page.open(`${ctx.base}/index.html?seed=1`);
+    assert.deepEqual(await page.evaluate(`[document.documentElement.lang,
+      document.getElementById("about").textContent, document.getElementById("paused").textContent]`),
+    [lang, about, pause], language);
+    if (lang === "ja") {
+      assert.equal(await page.evaluate("document.getElementById('fullscreen').textContent"),
+        "画面モードの変更");
+      assert.equal(await page.evaluate("document.querySelector('[data-button=A]')" +
+        ".getAttribute('aria-label')"), "赤のシールド");
+    }
+    await page.send("Page.close");
+  }
+});
+
+// The picture as large as the window allows, on common laptop windows and
+// a phone: the largest whole factor where it fills most of the space, else
+// the sharp fit to the largest 4:3 size; whole factors only when asked.
+test("the picture's size in laptop windows", async (ctx) => {
+  for (const [width, height, mode, want] of [
+    [1366, 657, "sharp", "sharp"], [1536, 730, "sharp", "sharp"], [1920, 955, "sharp", "sharp"],
+    [1600, 1100, "sharp", "whole"], [2560, 1440, "sharp", "whole"], [1366, 657, "whole", "whole"]]) {
+    const page = await ctx.browser.newPage({ width, height });
+    await page.open(`${ctx.base}/index.html?seed=1&scale-mode=${mode}`);
+    const [shown, box, rect] = await page.evaluate(`(() => {
+      const el = document.getElementById(torvalune.shown.mode === "sharp" ? "view" : "screen");
+      const r = el.getBoundingClientRect(), s = document.getElementById("stage").getBoundingClientRect();
+      return [torvalune.shown, [s.width, s.height], [r.x, r.y, r.width, r.height]]; })()`);
+    const name = `${width}x${height} ${mode}`;
+    assert.equal(shown.mode, want, name);
+    if (want === "whole") {
+      assert.equal(rect[2], W * shown.factor, name);
+      assert.equal(rect[3], H * shown.factor, name);
+    } else {
+      const fitW = Math.min(box[0], (box[1] * W) / H);
+      assert.ok(rect[2] >= fitW - 1 && rect[2] <= fitW, `${name}: ${rect[2]} of ${fitW}`);
+      assert.ok(Math.abs(rect[3] - (rect[2] * H) / W) <= 1, `${name}: 4:3`);
+      assert.ok(rect[2] > W * Math.floor(fitW / W) / 0.85, `${name}: larger than a whole factor`);
+    }
+    if (ctx.args.shots && mode === "sharp" && height < 1000) {
+      await page.waitFor("torvalune.tick > 130", "the title's prompt");
+      const shot = await page.send("Page.captureScreenshot", { format: "png" });
+      fs.writeFileSync(path.join(ctx.args.shots, `web-laptop-${width}x${height}.png`),
+        Buffer.from(shot.data, "base64"));
+    }
+    await page.send("Page.close");
+  }
+});
+
+// Recordings both ways: the desktop's test recording plays in the page to
+// its footer; the page's recording of a whole game verifies with the
+// replay tool; an edited footer is caught; a file opened by the picker plays.
+test("recordings between the page and the replay tool", async (ctx) => {
+  const recording = path.join(ctx.args.source, "tests", "recordings", "second-game.tvr");
+  fs.copyFileSync(recording, path.join(ctx.scripts, "second-game.tvr"));
+  const text = fs.readFileSync(recording, "utf8");
+  const footerTicks = Number(/^# ticks: (\d+)/m.exec(text)[1]);
+  const gameStart = Number(/^# game-start: (\d+)/m.exec(text)[1]);
+  const frameAt = [gameStart + 300, footerTicks];
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torvalune-web-rec-"));
+  const run = spawnSync(ctx.args.replay, ["--input", recording, "--frames", dir,
+    "--frame-at", frameAt.join(",")], { encoding: "utf8" });
+  assert.equal(run.status, 0, run.stderr);
+  const page = await ctx.browser.newPage();
+  await page.open(`${ctx.base}/index.html?watch=/scripts/second-game.tvr&turbo=400` +
+    `&frames=${frameAt.join(",")}`);
+  await page.press("Enter", "Enter", 13);
+  await page.waitFor("torvalune.watchResult", "the recording's end");
+  assert.deepEqual(await page.evaluate("torvalune.watchResult"), { tick: footerTicks, why: "" });
+  for (const t of frameAt) {
+    const frame = decodePng(fs.readFileSync(path.join(dir, `frame-${t}.png`))).rgb;
+    assertFramesEqual(await page.frame(t), frame, t);
+  }
+  assert.equal(await page.evaluate("torvalune.recordings.kept().length"), 0, "watching records nothing");
+
+  // Edited: the page says so, as --verify does.
+  fs.writeFileSync(path.join(ctx.scripts, "edited.tvr"), text.replace(/^# score: \d+/m, "# score: 7"));
+  await page.open(`${ctx.base}/index.html?watch=/scripts/edited.tvr&turbo=400`);
+  await page.press("Enter", "Enter", 13);
+  await page.waitFor("torvalune.watchResult", "the edited recording's end");
+  assert.match((await page.evaluate("torvalune.watchResult")).why, /score/);
+
+  // Opened from a file: the page starts afresh with it.
+  await page.open(`${ctx.base}/index.html?seed=1`);
+  const { root } = await page.send("DOM.getDocument");
+  const { nodeId } = await page.send("DOM.querySelector", { nodeId: root.nodeId,
+    selector: "#recording-file" });
+  await page.send("DOM.setFileInputFiles", { nodeId, files: [recording] });
+  await page.waitFor("location.search === '?watch-opened' && window.Module && Module.calledRun",
+    "the page again with the file");
+  await page.press("Enter", "Enter", 13);
+  await page.waitFor("torvalune.tick > 0", "the opened recording playing");
+  // Or dropped on the page.
+  await page.open(`${ctx.base}/index.html?seed=1`);
+  await page.evaluate(`(() => { const dt = new DataTransfer();
+    dt.items.add(new File([${JSON.stringify(text)}], "dropped.tvr"));
+    window.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true })); })()`);
+  await page.waitFor("location.search === '?watch-opened' && window.Module && Module.calledRun",
+    "the page again with the dropped file");
+  await page.press("Enter", "Enter", 13);
+  await page.waitFor(`torvalune.tick >= ${gameStart}`, "the dropped recording's game");
+  await page.send("Page.close");
+
+  // A whole game played in the page: its recording verifies.
+  const ticks = 4600;
+  const script = writeScript(ctx.scripts, "recorded.txt", cutScript(ctx.mash, ticks));
+  const player = await ctx.browser.newPage();
+  await player.open(`${ctx.base}/index.html?seed=11&script=/scripts/recorded.txt` +
+    `&stop=${ticks}&turbo=400`);
+  await player.press("Enter", "Enter", 13);
+  await player.waitFor(`torvalune.tick >= ${ticks}`, "the game's end");
+  const kept = await player.evaluate("torvalune.recordings.kept()");
+  assert.ok(kept.length >= 1, "the game was kept");
+  assert.ok(kept.includes(await player.evaluate("torvalune.recordings.best()")), "the best kept");
+  assert.match(kept[0], /^# torvalune recording 1\n# seed: 11\n/);
+  // Each kept game downloads as a .tvr file.
+  await player.send("Page.setDownloadBehavior", { behavior: "deny" });
+  const downloads = ctx.browser.events.length;
+  await player.evaluate("document.querySelector('#recording-list .download').click()");
+  const begun = await new Promise((resolve, reject) => {
+    const end = Date.now() + 10000;
+    const look = () => {
+      const e = ctx.browser.events.slice(downloads).find((m) => m.method === "Page.downloadWillBegin");
+      if (e) resolve(e.params);
+      else if (Date.now() > end) reject(new Error("no download"));
+      else setTimeout(look, 50);
+    };
+    look();
+  });
+  assert.match(begun.suggestedFilename, /^(best|game-\d{8}-\d{6})\.tvr$/);
+  const file = path.join(dir, "page.tvr");
+  fs.writeFileSync(file, kept[0]);
+  const verify = spawnSync(ctx.args.replay, ["--verify", file], { encoding: "utf8" });
+  assert.equal(verify.status, 0, `${verify.stdout}${verify.stderr}`);
+  assert.match(verify.stdout, /: verified\n$/);
+  // A game under way when the page goes is kept as it stands.
+  await player.open(`${ctx.base}/index.html?seed=12&script=/scripts/recorded.txt&stop=400&turbo=400`);
+  await player.press("Enter", "Enter", 13);
+  await player.waitFor("torvalune.tick >= 400", "a game under way");
+  await player.evaluate("window.dispatchEvent(new PageTransitionEvent('pagehide'))");
+  const underWay = (await player.evaluate("torvalune.recordings.kept()")).at(-1);
+  assert.match(underWay, /^# seed: 12$/m);
+  fs.writeFileSync(file, underWay);
+  const partial = spawnSync(ctx.args.replay, ["--verify", file], { encoding: "utf8" });
+  assert.equal(partial.status, 0, `${partial.stdout}${partial.stderr}`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  await player.send("Page.close");
+});
+
+// Installed and offline: the manifest, and the service worker keeping the
+// page, so that a reload with the server gone plays; the first load's size.
+test("installable, offline, and the first load's size", async (ctx) => {
+  const own = await serve(path.resolve(ctx.args.page), ctx.scripts);
+  const port = own.address().port, base = `http://127.0.0.1:${port}`;
+  const page = await ctx.browser.newPage(kPhoneLandscape);
+  await page.open(`${base}/index.html`);
+  await page.waitFor("Object.values(torvalune.audio.slots).every((s) => s && s.buffer)",
+    "every sound loaded");
+  // What the page itself fetched (the service worker's copies aside).
+  const bytes = await page.evaluate(`[...performance.getEntriesByType("navigation"),
+    ...performance.getEntriesByType("resource")].reduce((n, e) => n + e.decodedBodySize, 0)`);
+  assert.ok(bytes <= 1600000, `the first load is ${bytes} bytes`);
+  console.log(`  first load: ${bytes} bytes`);
+  const manifest = await page.evaluate(`fetch(document.querySelector("link[rel=manifest]").href)
+    .then((r) => r.json())`);
+  assert.equal(manifest.name, "torvalune");
+  assert.ok(manifest.short_name && manifest.start_url);
+  assert.ok(["standalone", "fullscreen"].includes(manifest.display));
+  assert.equal(manifest.orientation, "landscape");
+  for (const size of [192, 512]) {
+    const icon = manifest.icons.find((i) => i.sizes === `${size}x${size}`);
+    assert.ok(icon, `an icon of ${size}`);
+    const png = decodePng(fs.readFileSync(path.join(ctx.args.page, icon.src)));
+    assert.deepEqual([png.width, png.height], [size, size]);
+  }
+  await page.waitFor("navigator.serviceWorker.controller || navigator.serviceWorker.ready" +
+    ".then((r) => !!r.active)", "the service worker");
+  const cached = await page.evaluate(`caches.keys().then((names) => Promise.all(names.map((n) =>
+    caches.open(n).then((c) => c.keys())))).then((lists) => lists.flat().map((r) => r.url))`);
+  for (const f of ["index.html", "page.js", "torvalune.wasm", "data/torvalune.ogg", "texts.js"])
+    assert.ok(cached.some((u) => u.endsWith(`/${f}`)), `${f} kept`);
+  own.closeAllConnections();
+  await new Promise((r) => own.close(r));
+  await page.open(`${base}/index.html?seed=4`);
+  await page.waitFor("Object.values(torvalune.audio.slots).every((s) => s && s.buffer)",
+    "every sound from the offline copy");
+  await page.touch([await page.centre("[data-button=Start]")]);
+  await page.waitFor("torvalune.tick > 30 && torvalune.sounds.some((s) => s.endsWith(' play 9'))",
+    "the game offline");
+  await page.touch([]);
+
+  // A new build on the server again: its worker takes over and its cache
+  // replaces the old one.
+  const build = fs.mkdtempSync(path.join(os.tmpdir(), "torvalune-web-build-"));
+  fs.cpSync(ctx.args.page, build, { recursive: true });
+  const worker = fs.readFileSync(path.join(build, "sw.js"), "utf8");
+  const version = /const kVersion = "([0-9a-f]+)";/.exec(worker)[1];
+  fs.writeFileSync(path.join(build, "sw.js"), worker.replace(version, "0123456789abcdef"));
+  const html = path.join(build, "index.html");
+  fs.writeFileSync(html, fs.readFileSync(html, "utf8").replace("<title>torvalune", "<title>new build"));
+  const again = await serve(build, ctx.scripts, port);
+  await page.open(`${base}/index.html`);
+  await page.waitFor(`caches.keys().then((n) => n.length === 1 && n[0].endsWith(" 0123456789abcdef"))`,
+    "the new build's cache alone");
+  await page.open(`${base}/index.html`);
+  assert.equal(await page.evaluate("document.title"), "new build", "the new build's page");
+  again.closeAllConnections();
+  await new Promise((r) => again.close(r));
+  fs.rmSync(build, { recursive: true, force: true });
   await page.send("Page.close");
 });
 
@@ -530,6 +956,7 @@ async function main() {
   let passed = 0, failed = 0;
   try {
     for (const t of tests) {
+      if (args.only && !new RegExp(args.only).test(t.name)) continue;
       const started = Date.now();
       try {
         await t.body(ctx);
@@ -549,7 +976,12 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+// bench/web_bench.js drives the page with the same pieces.
+module.exports = { Browser, serve };
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}

@@ -1,5 +1,7 @@
 // Input in the page: keys by their physical position (KeyboardEvent.code),
-// one pad through the Gamepad API, or a button script in test mode.
+// one pad through the Gamepad API, the touch controls page.js draws, or a
+// button script in test mode.
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -15,6 +17,9 @@ constexpr int kKeys = static_cast<int>(Key::Count);
 bool g_held[kKeys];
 // A key pressed and let go between two ticks still counts for one.
 bool g_tapped[kKeys];
+// The touch controls, by button flag, under the same rule.
+bool g_touchHeld[kButtonCount];
+bool g_touchTapped[kButtonCount];
 bool g_useScript = false;
 ScriptCursor g_script;
 
@@ -39,8 +44,10 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
     const int k = KeyIndex(e->code);
     if (k < 0) return EM_FALSE;  // the browser's own keys keep working
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        // A held key's repeats are no new presses: counted as taps, the last
+        // one would hold the button a tick past the release.
+        if (!g_held[k] && !e->repeat) g_tapped[k] = true;
         g_held[k] = true;
-        g_tapped[k] = true;
     } else {
         g_held[k] = false;
     }
@@ -93,6 +100,13 @@ void ApplyPads() {
 
 }  // namespace
 
+// A touch control went down or up (page.js, Module._WebTouchButton).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebTouchButton(int button, int down) {
+    if (button < 0 || button >= kButtonCount) return;
+    if (down && !g_touchHeld[button]) g_touchTapped[button] = true;
+    g_touchHeld[button] = down != 0;
+}
+
 void UseInputScript(std::span<const ScriptStep> steps) {
     g_script = ScriptCursor{steps};
     g_useScript = true;
@@ -100,6 +114,12 @@ void UseInputScript(std::span<const ScriptStep> steps) {
 
 void ForgetKeys() {
     for (int k = 0; k < kKeys; ++k) g_held[k] = g_tapped[k] = false;
+    for (int b = 0; b < kButtonCount; ++b) g_touchHeld[b] = g_touchTapped[b] = false;
+}
+
+void DropTaps() {
+    for (int k = 0; k < kKeys; ++k) g_tapped[k] = false;
+    for (int b = 0; b < kButtonCount; ++b) g_touchTapped[b] = false;
 }
 
 bool InitInput() {
@@ -124,6 +144,10 @@ void PollInput() {
         g_tapped[k] = false;
     }
     ApplyKeyboard(held);
+    for (int b = 0; b < kButtonCount; ++b) {
+        if (g_touchHeld[b] || g_touchTapped[b]) g_buttons[b] = 1;
+        g_touchTapped[b] = false;
+    }
     ApplyPads();
 }
 

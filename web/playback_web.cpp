@@ -20,7 +20,8 @@ EM_JS(void, WebAudioStop, (int slot, double tick), { Module.tv.audio.stop(slot, 
 
 namespace {
 
-constexpr char kNoAudio[] = "COMの初期化に失敗";
+// Shown in the player's language by page.js, as the desktop shows it.
+constexpr const char* kNoAudio = GameText("Starting the sound system failed");
 bool g_up = false;
 // What segment points at in a slot whose file is being loaded or was.
 uint8_t g_requested[kSoundSlots];

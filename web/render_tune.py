@@ -2,18 +2,19 @@
 """Renders one MIDI tune for the page with FluidSynth, as the desktop plays it.
 
 Writes, beside each other:
-  STEM.ogg        once through, its last notes ringing out (a tune that ends)
-  STEM-loop.ogg   twice through, with STEM-loop.json holding the loop points:
-                  the loop runs over the second pass, which begins with the
-                  first pass's notes still ringing, as the desktop's looping
-                  player sounds from its second time round on.
+  STEM.ogg        once through, its last notes ringing out
+  STEM-loop.json  the length of one pass as loop points: a looping tune is
+                  made in the page from STEM.ogg, its first pass as it is and
+                  then a second one with the first's ringing laid over its
+                  start, the loop running over the second pass, as the
+                  desktop's looping player sounds from its second time round
+                  on. One pass is fetched, not two.
 
 usage: render_tune.py --fluidsynth PATH --sox PATH --soundfont SF2 --gain G
                       MIDI OUT_STEM
 """
 
 import argparse
-import array
 import json
 import os
 import subprocess
@@ -22,7 +23,8 @@ import tempfile
 import wave
 
 RATE = 44100
-FADE = 2048  # frames, about 46 ms
+# Vorbis quality: about 80 kbit/s, which keeps the page's first load small.
+QUALITY = "1"
 
 
 def render(args, midi_files, out):
@@ -35,34 +37,8 @@ def render(args, midi_files, out):
         return w.getnframes()
 
 
-def seam(wav, out, period, fade):
-    """Keeps [0, 2 * period) and eases its last `fade` frames into those
-    before the loop start, so that the jump from the loop's end back to its
-    start does not click: the synth's chorus and reverb run on and are never
-    twice the same to the sample, though the notes are."""
-    with wave.open(wav) as w:
-        params = w.getparams()
-        samples = array.array("h", w.readframes(2 * period))
-    if sys.byteorder != "little":
-        samples.byteswap()
-    ch = params.nchannels
-    end, start = 2 * period * ch, period * ch
-    for i in range(fade * ch):
-        t = (i // ch + 1) / (fade + 1)
-        k = end - fade * ch + i
-        samples[k] = round((1 - t) * samples[k] + t * samples[start - fade * ch + i])
-    if sys.byteorder != "little":
-        samples.byteswap()
-    with wave.open(out, "wb") as w:
-        w.setparams(params)
-        w.writeframes(samples.tobytes())
-
-
-def encode(args, wav, ogg, frames=None):
-    cmd = [args.sox, wav, "-C", "3", ogg]
-    if frames is not None:
-        cmd += ["trim", "0", f"{frames}s"]
-    subprocess.run(cmd, check=True)
+def encode(args, wav, ogg):
+    subprocess.run([args.sox, wav, "-C", QUALITY, ogg], check=True)
 
 
 def main():
@@ -86,9 +62,6 @@ def main():
             sys.exit(f"render_tune.py: {args.midi}: no whole pass found "
                      f"({once_frames} and {twice_frames} frames)")
         encode(args, once, args.out_stem + ".ogg")
-        looped = os.path.join(tmp, "looped.wav")
-        seam(twice, looped, period, FADE)
-        encode(args, looped, args.out_stem + "-loop.ogg")
     with open(args.out_stem + "-loop.json", "w", encoding="utf-8") as f:
         json.dump({"loopStart": period / RATE, "loopEnd": 2 * period / RATE}, f)
         f.write("\n")

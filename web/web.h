@@ -21,3 +21,5 @@ int32_t TakeSleptMs();
 void UseInputScript(std::span<const ScriptStep> steps);
 // Lets go of every key (a message box took the keyboard).
 void ForgetKeys();
+// Forgets the taps not yet read, keeping what is held (play resumes).
+void DropTaps();
