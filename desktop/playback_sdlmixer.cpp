@@ -36,6 +36,12 @@ constexpr int kBufferFrames = 1024;
 // Enough that overlapping requests, even of one slot, all sound; a request
 // finding every channel busy is dropped rather than cutting another sound.
 constexpr int kMixChannels = 32;
+// The copies of one effect that may sound at once; a request beyond them
+// fades the oldest out over 10 ms, soon enough to free its channel by the
+// next tick, not so abruptly that it clicks. (SDL_mixer's own fades run on
+// the wall clock, not on the samples mixed.)
+constexpr int kVoicesPerSlot = 3;
+constexpr int kGiveWayFrames = kRate / 100;
 constexpr size_t kPathMax = 4096;
 // The synth's level: the tune peaks near -9 dBFS with the louder GM
 // soundfonts (FluidR3), leaving room for the effects over it.
@@ -79,9 +85,21 @@ struct Loaded {
     fluid_player_t* player;  // a tune, playing from midiImage
     void* midiImage;
     size_t midiSize;
+    uint64_t playedInTick;  // the tick of its last request, from 1
 };
 
 Loaded g_loaded[kSoundSlots];
+uint64_t g_audioTick = 1;
+// When each mixer channel's sound started, in starts counted from 1.
+uint64_t g_channelStarts[kMixChannels];
+uint64_t g_starts = 0;
+// A channel giving way: the frames of its fade still to mix (the mixer
+// thread counts them down), and the start it fades, halted once silent.
+struct GiveWay {
+    std::atomic<int> left{0};
+    uint64_t start = 0;  // 0: not giving way
+};
+GiveWay g_giveWay[kMixChannels];
 bool g_subsystemUp = false;
 bool g_deviceUp = false;
 char g_searchDir[kPathMax];
@@ -533,6 +551,53 @@ bool LoadMidi(int32_t slot, const char* path, bool looping, Loaded& l) {
     return true;
 }
 
+// The fade of a channel giving way, on the channel's own samples.
+void SDLCALL FadeOut(int ch, void* stream, int len, void*) {
+    Sint16* s = static_cast<Sint16*>(stream);
+    std::atomic<int>& left = g_giveWay[ch].left;
+    for (int i = 0; i < len / 4; ++i) {
+        const int n = left.load(std::memory_order_relaxed);
+        const float gain = float(n) / kGiveWayFrames;
+        s[2 * i] = static_cast<Sint16>(s[2 * i] * gain);
+        s[2 * i + 1] = static_cast<Sint16>(s[2 * i + 1] * gain);
+        if (n > 0) left.store(n - 1, std::memory_order_relaxed);
+    }
+}
+
+bool GivingWay(int ch) { return g_giveWay[ch].start && g_giveWay[ch].start == g_channelStarts[ch]; }
+
+// Halts the channels whose fade has ended; one that ended by itself and
+// plays something else since is left alone.
+void HaltFaded() {
+    for (int ch = 0; ch < kMixChannels; ++ch) {
+        GiveWay& g = g_giveWay[ch];
+        if (!g.start) continue;
+        if (GivingWay(ch) && g.left.load() > 0 && Mix_Playing(ch)) continue;
+        if (GivingWay(ch)) Mix_HaltChannel(ch);
+        g.start = 0;
+    }
+}
+
+// An effect, once a tick, as the newest of at most kVoicesPerSlot copies.
+void PlayEffect(Loaded& l) {
+    if (l.playedInTick == g_audioTick) return;
+    l.playedInTick = g_audioTick;
+    HaltFaded();
+    int playing = 0, oldest = -1;
+    for (int ch = 0; ch < kMixChannels; ++ch) {
+        if (Mix_GetChunk(ch) != l.chunk || !Mix_Playing(ch) || GivingWay(ch)) continue;
+        ++playing;
+        if (oldest < 0 || g_channelStarts[ch] < g_channelStarts[oldest]) oldest = ch;
+    }
+    if (playing >= kVoicesPerSlot) {
+        g_giveWay[oldest].left = kGiveWayFrames;
+        g_giveWay[oldest].start = g_channelStarts[oldest];
+        Mix_RegisterEffect(oldest, FadeOut, nullptr, nullptr);
+    }
+    const int ch = Mix_PlayChannel(-1, l.chunk, 0);
+    if (ch >= 0 && ch < kMixChannels) g_channelStarts[ch] = ++g_starts;
+}
+
 }  // namespace
 
 bool InitAudio() {
@@ -561,6 +626,7 @@ bool InitAudio() {
         return false;
     }
     g_muted = false;
+    for (GiveWay& g : g_giveWay) g.start = 0;
     Mix_MasterVolume(MIX_MAX_VOLUME);
     Mix_RegisterEffect(MIX_CHANNEL_POST, MasterVolume, nullptr, nullptr);
     StartSynth();
@@ -645,11 +711,16 @@ bool SoundSlotLoad(int32_t slot, SoundSlot& sound) {
     return sound.isMidi ? LoadMidi(slot, path, sound.looping, l) : LoadWave(slot, path, l);
 }
 
+void BeginAudioTick() {
+    ++g_audioTick;
+    if (g_deviceUp) HaltFaded();
+}
+
 void SoundSlotPlay(int32_t, SoundSlot& sound) {
     Loaded* l = LoadedOf(sound);
     if (!g_deviceUp || !l) return;
     if (l->chunk) {
-        Mix_PlayChannel(-1, l->chunk, 0);
+        PlayEffect(*l);
     } else if (l->player && g_fontLoaded) {
         // The one tune stream: a request replaces what plays and starts
         // from the top, on a synth cleared of the last tune's tails.

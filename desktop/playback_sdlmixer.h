@@ -6,6 +6,10 @@
 // box per kind of failure listing the files, instead of a box for each file.
 void FinishSoundLoading();
 
+// Before each game tick: a slot asked for again within one tick (every
+// enemy caught in one blast) sounds once, not as copies that add up.
+void BeginAudioTick();
+
 // For the audio tests: load the next soundfont whole, as it is on disk
 // (true), or cut (false, as the program does); and whether the one loaded
 // is cut.

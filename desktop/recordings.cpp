@@ -17,6 +17,7 @@
 
 #include "desktop/controller_sdl.h"
 #include "desktop/options.h"
+#include "desktop/playback_sdlmixer.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
 #include "game/recording.h"
@@ -86,6 +87,7 @@ void ReadLogRequests() {
 }
 
 void Tick() {
+    BeginAudioTick();
     GameTick();
     ++g_ticks;
     for (int i = 0; i < g_loggedTickCount; ++i)

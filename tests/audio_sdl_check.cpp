@@ -202,6 +202,13 @@ protected:
     fs::path out_;
 };
 
+// The samples that differ between two passages of n frames.
+int64_t Differing(const Output& a, int64_t at, const Output& b, int64_t bt, int64_t n) {
+    int64_t d = 0;
+    for (int64_t i = 0; i < 2 * n; ++i) d += a.s[size_t(2 * at + i)] != b.s[size_t(2 * bt + i)];
+    return d;
+}
+
 TEST_F(AudioOut, EverySlotSoundsWhenPlayedAndEndsByItself) {
     Start();
     EXPECT_TRUE(g_boxes.empty());
@@ -224,27 +231,49 @@ TEST_F(AudioOut, EverySlotSoundsWhenPlayedAndEndsByItself) {
     }
 }
 
-TEST_F(AudioOut, OverlappingRequestsOfOneSlotAllSound) {
+// Requests of one slot in one tick sound once; in later ticks they overlap,
+// up to three copies, the oldest giving way to the newest.
+TEST_F(AudioOut, OneSlotSoundsOnceATickAndOverlapsAcrossTicks) {
     Start();
-    const auto crash = [] { PlaySound(SndPlayerDies); };
+    const auto crash = [] {
+        BeginAudioTick();
+        PlaySound(SndPlayerDies);
+    };
     const size_t once = At(0.1, crash);
-    const size_t twice = At(1.1, [] {
-        PlaySound(SndPlayerDies);
-        PlaySound(SndPlayerDies);
+    const size_t fiveInATick = At(1.1, [] {
+        BeginAudioTick();
+        for (int i = 0; i < 5; ++i) PlaySound(SndPlayerDies);
     });
     const size_t first = At(2.1, crash);
     const size_t second = At(2.13, crash);
-    Output o = Run(3.2);
+    // Four in four ticks, each a buffer or two apart: the first gives way
+    // to the fourth; and the last three alone, later by whole buffers.
+    const auto chime = [] {
+        BeginAudioTick();
+        PlaySound(SndVanish);
+    };
+    const auto buffers = [](int n) { return double(n * kBuffer) / kRate; };
+    size_t four[4], three[3];
+    for (int i = 0; i < 4; ++i) four[i] = At(buffers(140 + 2 * i), chime);
+    for (int i = 1; i < 4; ++i) three[i - 1] = At(buffers(180 + 2 * i), chime);
+    Output o = Run(5.2);
     ASSERT_LT(Frame(second) - Frame(first), Frames(0.05));
     const auto rms = [&](size_t step, double from, double to) {
         return o.Rms(Frame(step) + Frames(from), Frame(step) + Frames(to));
     };
-    // At one instant the copies add up coherently: twice the amplitude.
-    EXPECT_GT(rms(twice, 0, 0.8) / rms(once, 0, 0.8), 1.7);
+    EXPECT_NEAR(rms(fiveInATick, 0, 0.8) / rms(once, 0, 0.8), 1.0, 0.01);
+    EXPECT_EQ(Differing(o, Frame(fiveInATick), o, Frame(once), Frames(0.8)), 0);
     // Staggered, the first copy still sounds under the second; a restart
     // would have cut it off.
     const double tail = rms(second, 0, 0.5), alone = rms(once, 0, 0.5);
     EXPECT_GT(tail * tail / (alone * alone), 1.4);
+    // Once the first has faded (within a buffer), the four sound as the
+    // last three alone: at most three copies at once.
+    const int64_t faded = Frame(four[3]) + kBuffer;
+    EXPECT_EQ(Frame(three[2]) - Frame(four[3]), 40 * kBuffer);
+    EXPECT_GT(o.Peak(faded, faded + Frames(0.2)), 3000);
+    EXPECT_EQ(Differing(o, faded, o, faded + 40 * kBuffer, Frames(0.3)), 0);
+    EXPECT_GT(o.Peak(Frame(four[0]), Frame(four[3])), 3000);
 }
 
 TEST_F(AudioOut, StoppingTheTuneSilencesItAtOnceAndTheGameOverTunePlaysOnce) {
@@ -283,13 +312,6 @@ TEST_F(AudioOut, MuteSilencesWhileTheTuneMovesOnAndReplayRestartsIt) {
     const int64_t paused = moved - (Frame(unmute) - Frame(mute));
     EXPECT_GT(o.Likeness(heard, moved, Frames(1.0)), 0.9);
     EXPECT_LT(o.Likeness(heard, paused, Frames(1.0)), 0.7);
-}
-
-// The samples that differ between two passages of n frames.
-int64_t Differing(const Output& a, int64_t at, const Output& b, int64_t bt, int64_t n) {
-    int64_t d = 0;
-    for (int64_t i = 0; i < 2 * n; ++i) d += a.s[size_t(2 * at + i)] != b.s[size_t(2 * bt + i)];
-    return d;
 }
 
 TEST_F(AudioOut, ATuneRequestedAfterAnotherStartsAsItDoesFirst) {
