@@ -1,4 +1,7 @@
 #include "bench/crowd.h"
+#include "headless/display_headless.h"
+#include "headless/input_headless.h"
+#include "headless/playback_headless.h"
 
 #include <cstdlib>
 

@@ -6,6 +6,12 @@
 
 struct ScriptCursor;
 
+// Start-up, after audio and before video. The shell ignores the result:
+// without a controller the game runs on the keyboard.
+bool InitInput();
+// Window destruction, after video. Safe to call more than once.
+void ReleaseInput();
+
 // A stick axis from SDL's -32768..32767 onto the game's -1000..1000,
 // linear over the whole range (0 stays 0). Used by PollInput.
 int32_t ScaleAxis(int16_t raw);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "desktop/controller_sdl.h"
 #include "desktop/frame_probe.h"
 #include "desktop/idle_inhibit.h"
 #include "desktop/messages.h"
@@ -13,8 +14,10 @@
 #include "desktop/recordings.h"
 #include "desktop/settings.h"
 #include "desktop/strings.h"
+#include "desktop/system_desktop.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
+#include "game/host.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/playback.h"
@@ -30,8 +33,6 @@ namespace {
 char g_title[100];
 char g_windowClass[100];
 uint32_t g_frameStart;
-
-constexpr int32_t kFrameBudgetMs = 14;
 
 // One pass handles one batch of waiting events, or ticks; never both.
 int FrameLoop() {
@@ -54,8 +55,8 @@ int FrameLoop() {
             ProbeAt(ProbePoint::TickEnd, g_scene.scene);
         }
         UpdateIdleInhibit();
-        const int32_t wait = static_cast<int32_t>(g_frameStart - ClockMs() + kFrameBudgetMs);
-        if (wait >= 0 && wait <= kFrameBudgetMs) {
+        const int32_t wait = static_cast<int32_t>(g_frameStart - ClockMs() + kTickMs);
+        if (wait >= 0 && wait <= kTickMs) {
             ProbeAt(ProbePoint::PauseBegin, wait);
             SleepMs(wait);
             ProbeAt(ProbePoint::PauseEnd, wait);

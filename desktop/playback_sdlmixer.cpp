@@ -23,6 +23,7 @@
 #include "audio/midi_song.h"
 #include "audio/sound.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/system_desktop.h"
 #include "desktop/tunes/midi_programs.h"
 #include "desktop/tunes/soundfont_subset.h"
 #include "platform/playback.h"

@@ -1,6 +1,18 @@
 // What the desktop audio offers the program beyond the audio seam.
 #pragma once
 
+// Start-up, first of the three systems. Empties the slot table, opens the
+// device; every failing step shows its message box and returns false, which
+// ends the program.
+bool InitAudio();
+// Window destruction, after video and input: stops everything, unloads and
+// frees every slot, closes the device.
+void ReleaseAudio();
+// Window deactivated / activated: master volume to silence and back,
+// stopping nothing.
+void MuteAudio();
+void UnmuteAudio();
+
 // Start-up, once the sound slots are defined: the soundfont for the tunes,
 // cut to what they play, then the sound files that failed to load, in one
 // box per kind of failure listing the files, instead of a box for each file.

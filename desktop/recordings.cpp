@@ -1,4 +1,5 @@
 #include "desktop/recordings.h"
+#include "desktop/playback_sdlmixer.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 
 #include "desktop/keyboard_gtk.h"
 #include "desktop/messages.h"
+#include "desktop/system_desktop.h"
 #include "platform/system.h"
 
 void ShowMessageBox(const char* text, const char* caption, const char* details) {

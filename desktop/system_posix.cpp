@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "desktop/messages.h"
+#include "desktop/system_desktop.h"
 #include "platform/system.h"
 
 uint32_t ClockMs() {

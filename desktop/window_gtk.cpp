@@ -1,6 +1,8 @@
 // The main window: its creation, its menu and the handling of its events
 // (destruction, activation, keys, menu commands, mouse moves).
 #include "desktop/window_gtk.h"
+#include "desktop/controller_sdl.h"
+#include "desktop/playback_sdlmixer.h"
 
 #include <cstdint>
 #include <span>

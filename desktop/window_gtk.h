@@ -70,6 +70,17 @@ bool ControlsBoxIsOpen();
 
 // --- Provided by display_gtk.cpp ------------------------------------------
 
+// Start-up after audio and input, and again after every mode switch. Builds
+// the surfaces (CreateVideoSurfaces) and the window's picture. False ends
+// the program at start-up.
+bool InitVideo();
+// Window destruction (first of the three releases) and the mode switch.
+void ReleaseVideo();
+// The screen-mode menu command. False closes the program.
+bool ToggleScreenMode();
+// Every mouse move over the window, with the pointer's y in picture rows.
+void AutoHideMenu(int mouseY);
+
 // Where the picture sits in the drawing area: PlacePicture (video/present.h).
 // The drawing area's "draw" handler: the last presented frame, placed by
 // PlacePicture at its whole factor, black around it.

@@ -12,3 +12,7 @@
 void SetInputScript(std::span<const ScriptStep> steps);
 // The mask PollInput will apply next (for tests that step by hand).
 uint16_t PeekScriptMask();
+
+// Nothing to open or close; false: there is no controller.
+bool InitInput();
+void ReleaseInput();

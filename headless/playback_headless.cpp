@@ -30,9 +30,6 @@ void ReleaseAudio() {
     g_up = false;
 }
 
-void MuteAudio() {}
-void UnmuteAudio() {}
-
 bool SoundSlotLoad(int32_t, SoundSlot&) { return true; }
 void SoundSlotPlay(int32_t slot, SoundSlot&) { Record(true, slot); }
 void SoundSlotStop(int32_t slot, SoundSlot&) { Record(false, slot); }

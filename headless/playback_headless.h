@@ -12,3 +12,8 @@ struct SoundRequest {
 
 std::span<const SoundRequest> SoundRequests();
 void ClearSoundRequests();
+
+// The slot table emptied and the sound up / every slot unloaded and the
+// sound down.
+bool InitAudio();
+void ReleaseAudio();

@@ -8,33 +8,25 @@ namespace {
 int64_t g_slept = 0;
 bool g_echo = true;
 std::vector<std::string> g_debugLines;
-std::vector<std::string> g_boxes;
 std::vector<std::string> g_failures;
 }  // namespace
 
 int64_t SleptMs() { return g_slept; }
 void ResetSleptMs() { g_slept = 0; }
 const std::vector<std::string>& DebugLines() { return g_debugLines; }
-const std::vector<std::string>& MessageBoxTexts() { return g_boxes; }
 const std::vector<std::string>& FailureReports() { return g_failures; }
 void ClearSystemRecords() {
     g_debugLines.clear();
-    g_boxes.clear();
     g_failures.clear();
 }
 void SetSystemEcho(bool on) { g_echo = on; }
 
-uint32_t ClockMs() { return static_cast<uint32_t>(g_slept); }
 void SleepMs(int32_t ms) {
     if (ms > 0) g_slept += ms;
 }
 void DebugOutput(const char* line) {
     g_debugLines.emplace_back(line);
     if (g_echo) std::fputs(line, stderr);
-}
-void ShowMessageBox(const char* text, const char* caption, const char* details) {
-    g_boxes.emplace_back(details ? std::string(text) + "\n\n" + details : std::string(text));
-    if (g_echo) std::fprintf(stderr, "%s: %s\n", caption, g_boxes.back().c_str());
 }
 void ReportFailure(const char* what, const char* path, const char* reason) {
     g_failures.push_back(std::string(what) + ": " + path + ": " + reason);

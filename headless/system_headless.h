@@ -1,5 +1,6 @@
 // Headless system seam: a virtual clock that only sleeping advances, and
-// debug lines and message boxes collected for tests (and echoed to stderr).
+// debug lines and failure reports collected for tests (and echoed to
+// stderr).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,9 @@
 // Milliseconds slept so far through SleepMs.
 int64_t SleptMs();
 void ResetSleptMs();
-// Everything sent to DebugOutput / ShowMessageBox (text, a blank line and
-// the details) / ReportFailure ("what: path: reason") since the last clear.
+// Everything sent to DebugOutput / ReportFailure ("what: path: reason")
+// since the last clear.
 const std::vector<std::string>& DebugLines();
-const std::vector<std::string>& MessageBoxTexts();
 const std::vector<std::string>& FailureReports();
 void ClearSystemRecords();
 // Echo to stderr (on by default).

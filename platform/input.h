@@ -4,13 +4,7 @@
 // device directly.
 #pragma once
 
-// Start-up, after audio and before video. The shell ignores the result:
-// without a controller the game runs on the keyboard.
-bool InitInput();
-
 // First step of every GameTick: clears g_buttons and sets the flags of
-// everything held now (keyboard as of the events already taken, controller).
+// everything held now (keyboard as of the events already taken, controller),
+// and of a button pressed and let go since the last call.
 void PollInput();
-
-// Window destruction, after video. Safe to call more than once.
-void ReleaseInput();

@@ -1,22 +1,16 @@
-// System seam: the clock, sleeping, the debug channel, message boxes and
-// failure reports.
-// system_posix.cpp + the GTK shell provide them on the desktop,
+// System seam: sleeping, the debug channel and failure reports.
+// system_posix.cpp + system_gtk.cpp provide them on the desktop,
 // system_web.cpp in the page, system_headless.cpp in tests and the replay
 // tool.
 #pragma once
 
 #include <cstdint>
 
-// A 32-bit millisecond count (wraps); used only by the frame loop's pacing.
-uint32_t ClockMs();
 // Blocks the game thread (frame-loop pacing, the round-clear wait). In the
 // page, which may not block, the next tick comes that much later instead.
 void SleepMs(int32_t ms);
 // One line for developers; players see nothing. UTF-8.
 void DebugOutput(const char* line);
-// A modal message with an OK button; returns once it is dismissed. UTF-8.
-// details, when given, is shown beneath the text (the files it concerns).
-void ShowMessageBox(const char* text, const char* caption, const char* details = nullptr);
 
 // Marks a text the platform shows in the player's language (the program's
 // message catalogue is gathered from these marks); it is the text itself.

@@ -25,6 +25,7 @@
 
 #include "audio/sound.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/system_desktop.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 
@@ -36,7 +37,6 @@ std::vector<std::string> g_boxes;
 std::vector<std::string> g_debug;
 std::vector<std::string> g_failures;
 }  // namespace
-uint32_t ClockMs() { return SDL_GetTicks(); }
 void SleepMs(int32_t ms) { SDL_Delay(static_cast<Uint32>(ms)); }
 void DebugOutput(const char* line) { g_debug.emplace_back(line); }
 void ShowMessageBox(const char* text, const char* caption, const char* details) {

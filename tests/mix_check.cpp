@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "audio/sound.h"
+#include "headless/playback_headless.h"
 #include "platform/playback.h"
 
 namespace {

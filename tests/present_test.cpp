@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "headless/display_headless.h"
 #include "platform/display.h"
 #include "video/present.h"
 #include "video/video.h"

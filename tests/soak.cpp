@@ -35,6 +35,7 @@
 
 #include "board/board.h"
 #include "game/game.h"
+#include "headless/display_headless.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "headless/system_headless.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/sound.h"
+#include "headless/playback_headless.h"
 #include "platform/playback.h"
 
 namespace {

@@ -11,7 +11,6 @@
 // Imported from JavaScript; they stay outside any namespace.
 EM_JS(void, WebCanvasPut, (const uint32_t* pixels, int w, int h),
       { Module.tv.paint(HEAPU8.subarray(pixels, pixels + w * h * 4), w, h); });
-EM_JS(void, WebToggleFullscreen, (), { Module.tv.toggleFullscreen(); });
 
 namespace {
 
@@ -25,8 +24,6 @@ bool InitVideo() {
     g_painted = false;
     return CreateVideoSurfaces();
 }
-
-void ReleaseVideo() { ReleaseVideoSurfaces(); }
 
 // The picture reaches the canvas at the end of the animation frame
 // (PaintCanvas); presenting twice in a pass changes nothing there.
@@ -45,12 +42,3 @@ void PaintCanvas() {
     g_paintedVersion = g_pictureVersion;
     g_painted = true;
 }
-
-// The screen-mode command: the page's full screen, which the browser grants
-// only from a user's click or key; the picture keeps its pixels either way.
-bool ToggleScreenMode() {
-    WebToggleFullscreen();
-    return true;
-}
-
-void AutoHideMenu(int) {}

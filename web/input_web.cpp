@@ -150,9 +150,3 @@ void PollInput() {
     }
     ApplyPads();
 }
-
-void ReleaseInput() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    ForgetKeys();
-}

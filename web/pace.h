@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-// The desktop's budget for one pass of its frame loop.
-constexpr double kTickBudgetMs = 14.0;
+#include "game/host.h"
+
+// One tick's budget, as every host has it.
+constexpr double kTickBudgetMs = kTickMs;
 // Time gathered beyond this is dropped: after a stall (a busy machine, a
 // page in the background) the game goes on at its pace rather than racing
 // to catch up, as the desktop's loop does.

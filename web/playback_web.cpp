@@ -11,7 +11,6 @@
 
 // Imported from JavaScript; they stay outside any namespace.
 EM_JS(int, WebAudioInit, (), { return Module.tv.audio.init() ? 1 : 0; });
-EM_JS(void, WebAudioRelease, (), { Module.tv.audio.release(); });
 EM_JS(void, WebAudioVolume, (int on), { Module.tv.audio.volume(on); });
 EM_JS(void, WebAudioLoad, (int slot, const char* path, int isMidi, int looping),
       { Module.tv.audio.load(slot, UTF8ToString(path), isMidi, looping); });
@@ -39,12 +38,6 @@ bool InitAudio() {
 }
 
 bool AudioIsUp() { return g_up; }
-
-void ReleaseAudio() {
-    ReleaseSoundTable();
-    if (g_up) WebAudioRelease();
-    g_up = false;
-}
 
 void MuteAudio() {
     if (g_up) WebAudioVolume(0);

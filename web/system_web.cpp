@@ -1,4 +1,4 @@
-// Clock, sleep, the debug channel and message boxes in the browser.
+// Sleep, the debug channel and message boxes in the browser.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -9,8 +9,6 @@
 namespace {
 int32_t g_sleptMs = 0;
 }  // namespace
-
-uint32_t ClockMs() { return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now())); }
 
 // The page's thread must not block: the frame loop turns the time asked for
 // into a delay before the next tick.

@@ -7,6 +7,18 @@
 
 #include "input/button_script.h"
 
+// The page's own life cycle: it comes up once (sound, input, display, in
+// game/host.h's order) and never goes down.
+bool InitAudio();
+bool InitInput();
+bool InitVideo();
+// The page hidden / shown again: its sound silent and back.
+void MuteAudio();
+void UnmuteAudio();
+// A modal overlay on the page; returns at once, and the frame loop runs no
+// tick while it is open. UTF-8.
+void ShowMessageBox(const char* text, const char* caption, const char* details = nullptr);
+
 // Ticks run since the page loaded; the tick under way while GameTick runs.
 extern int64_t g_webTick;
 

@@ -13,9 +13,14 @@
 
 #include "audio/midi_song.h"
 #include "audio/sound.h"
+#include "desktop/playback_sdlmixer.h"
+#include "desktop/system_desktop.h"
 #include "headless/system_headless.h"
 #include "platform/playback.h"
 #include "tests/fuzz/fuzz_support.h"
+
+// The desktop player's message boxes: a broken file is expected here.
+void ShowMessageBox(const char*, const char*, const char*) {}
 
 namespace {
 

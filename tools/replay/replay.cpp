@@ -26,6 +26,7 @@
 
 #include "game/game.h"
 #include "game/recording.h"
+#include "headless/display_headless.h"
 #include "headless/input_headless.h"
 #include "headless/playback_headless.h"
 #include "headless/system_headless.h"
