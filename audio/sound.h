@@ -13,6 +13,10 @@ struct SoundSlot {
 
 constexpr int kSoundSlots = 30;
 
+// The synthesiser's level for the tunes, the same on every host: set once,
+// in the root CMakeLists.txt, which also renders the page's tunes at it.
+constexpr double kTuneGain = TORVALUNE_TUNE_GAIN;
+
 // Slot numbers of the slot table.
 enum SoundId : int32_t {
     SndShotLaunch = 1,

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "game/host.h"
+
 namespace {
 
 constexpr int kPlay = 2, kTitle = 1;
@@ -236,8 +238,8 @@ int main(int argc, char** argv) {
     const double span = ticks[last].start - w0;
     const double rate = double(last - first) / span * 1000;
     const double presentMs = Mean(present), overshootMs = Mean(overshoot);
-    const double expected = 1000 / (14 + presentMs);
-    const double expectedWithOvershoot = 1000 / (14 + presentMs + overshootMs);
+    const double expected = 1000 / (kTickMs + presentMs);
+    const double expectedWithOvershoot = 1000 / (kTickMs + presentMs + overshootMs);
     int paintCount = 0;
     std::vector<double> convertLive, paintLive;
     int factor = 0;

@@ -44,9 +44,6 @@ constexpr int kMixChannels = 32;
 constexpr int kVoicesPerSlot = 3;
 constexpr int kGiveWayFrames = kRate / 100;
 constexpr size_t kPathMax = 4096;
-// The synth's level: the tune peaks near -9 dBFS with the louder GM
-// soundfonts (FluidR3), leaving room for the effects over it.
-constexpr double kTuneGain = 0.2;
 // The largest sound files read: far beyond the game's own, small enough that
 // a decoded wave (up to 22 times its file at 8-bit 8 kHz mono) stays in
 // memory's reach, and that FluidSynth reads a tune again at the loop point

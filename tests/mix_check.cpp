@@ -19,18 +19,17 @@
 #include <vector>
 
 #include "audio/sound.h"
+#include "game/host.h"
 #include "headless/playback_headless.h"
 #include "platform/playback.h"
 
 namespace {
 
 constexpr int kRate = 44100;  // the desktop mixer's rate
-constexpr double kTickSeconds = 0.014;
-// The desktop's synth level (desktop/playback_sdlmixer.cpp) and the
-// soundfont the test list installs. The larger FluidR3 soundfont, which
+constexpr double kTickSeconds = kTickMs / 1000.0;
+// The soundfont the test list installs. The larger FluidR3 soundfont, which
 // the desktop prefers where it is installed, plays the tune about 4 dB
 // hotter; the tune is raised by that much before it is mixed.
-constexpr double kTuneGain = 0.2;
 constexpr char kSoundfont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr double kLouderSoundfont = 1.585;
 
