@@ -1,8 +1,10 @@
 // Process entry of the desktop program: start-up in its fixed order, then
 // the frame loop until the window is destroyed.
 #include <SDL.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdint>
 
 #include "desktop/controller_sdl.h"
@@ -65,6 +67,18 @@ int FrameLoop() {
     }
 }
 
+// SIGTERM (a logout, kill) and SIGHUP (the terminal gone) close the window
+// as its close button does: the game under way is kept and the settings
+// saved. A second one ends the program at once.
+gboolean OnEndingSignal(gpointer signal) {
+    std::signal(GPOINTER_TO_INT(signal), SIG_DFL);
+    if (g_hWnd)
+        gtk_widget_destroy(g_hWnd);
+    else
+        g_bQuitPosted = true;
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 // A start-up that fails ends the program with this status after its message.
@@ -77,8 +91,8 @@ int main(int argc, char** argv) {
     if (g_options.watchPath && !LoadWatchedRecording(g_options.watchPath)) return 1;
     LoadStringEntry(kStringTitle, g_title, sizeof g_title);
     LoadStringEntry(kStringWindowClass, g_windowClass, sizeof g_windowClass);
-    // SIGINT and SIGTERM keep ending the process; SDL would turn them into
-    // events that nobody reads.
+    // SDL would turn SIGINT and SIGTERM into events that nobody reads: SIGINT
+    // keeps ending the process, SIGTERM closes the window (below).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Silent play: SDL's audio driver that plays to nowhere, whatever the
     // environment asks for.
@@ -108,6 +122,8 @@ int main(int argc, char** argv) {
 
     RegisterWindowClass(g_windowClass);
     if (!CreateMainWindow(g_title)) return kStartFailed;
+    for (const int signal : {SIGTERM, SIGHUP})
+        g_unix_signal_add(signal, OnEndingSignal, GINT_TO_POINTER(signal));
     if (!InitAudio()) return kStartFailed;
     if (g_settings.mute) MuteAudio();
     InitInput();

@@ -119,19 +119,59 @@ const char* SaveGameFile(int dirFd, const char* name, bool replace, const Record
     return SaveFileSafely(dirFd, name, replace, write, &content, taken);
 }
 
-bool IsGameName(const char* name) {
-    const size_t n = std::strlen(name);
-    return n > sizeof kGamePrefix + sizeof kSuffix - 2 &&
-           std::strncmp(name, kGamePrefix, sizeof kGamePrefix - 1) == 0 &&
-           std::strcmp(name + n - (sizeof kSuffix - 1), kSuffix) == 0;
+constexpr int kMaxSameSecond = 99;  // game-STAMP.tvr, then -2 to -99
+
+// The recorded time and number of a name KeepInRecordings gives,
+// "game-YYYYMMDD-HHMMSS.tvr" or "game-YYYYMMDD-HHMMSS-N.tvr", as one key
+// that orders the games as they were kept; 0 for any other name (the
+// player's own files, which are never pruned). length: of name, which need
+// not end there.
+uint64_t GameNameKey(const char* name, size_t length) {
+    constexpr size_t kPrefix = sizeof kGamePrefix - 1, kStamp = 15, kTail = sizeof kSuffix - 1;
+    if (length < kPrefix + kStamp + kTail || std::strncmp(name, kGamePrefix, kPrefix) != 0 ||
+        std::strncmp(name + length - kTail, kSuffix, kTail) != 0)
+        return 0;
+    uint64_t key = 0;
+    const char* p = name + kPrefix;
+    for (size_t i = 0; i < kStamp; ++i) {
+        if (i == 8) {
+            if (p[i] != '-') return 0;
+            continue;
+        }
+        if (p[i] < '0' || p[i] > '9') return 0;
+        key = key * 10 + static_cast<uint64_t>(p[i] - '0');
+    }
+    // The number of a second's later games, without a leading zero.
+    const char* number = p + kStamp;
+    const size_t digits = static_cast<size_t>(name + length - kTail - number);
+    int n = 1;
+    if (digits > 0) {
+        if (digits < 2 || digits > 3 || number[0] != '-' || number[1] < '1' || number[1] > '9')
+            return 0;
+        n = number[1] - '0';
+        if (digits == 3) {
+            if (number[2] < '0' || number[2] > '9') return 0;
+            n = n * 10 + (number[2] - '0');
+        }
+        if (n < 2) return 0;
+    }
+    return key * 100 + static_cast<uint64_t>(n);
 }
 
-// Deletes the oldest kept games (their names sort by time) until
-// kKeptGames are left. Reads the directory with a fixed buffer.
-void PruneGames(int dirFd) {
+bool IsKeptRecording(const char* target, size_t length, const void*) {
+    return GameNameKey(target, length) != 0 ||
+           (length == sizeof kBestName - 1 && std::strncmp(target, kBestName, length) == 0);
+}
+
+// Deletes the games kept longest ago by the times their names record until
+// kKeptGames are left; never newest, the game just kept, whatever the clock
+// said when the others were kept. Reads the directory with a fixed buffer.
+void PruneGames(int dirFd, const char* newest) {
+    const uint64_t newestKey = newest ? GameNameKey(newest, std::strlen(newest)) : 0;
     for (;;) {
         int count = 0;
         char oldest[256] = "";
+        uint64_t oldestKey = UINT64_MAX;
         alignas(8) char buffer[8192];
         ::lseek(dirFd, 0, SEEK_SET);
         for (;;) {
@@ -140,15 +180,22 @@ void PruneGames(int dirFd) {
             for (long at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
                 at += e->d_reclen;
-                if ((e->d_type != DT_REG && e->d_type != DT_UNKNOWN) || !IsGameName(e->d_name))
+                const uint64_t key = GameNameKey(e->d_name, std::strlen(e->d_name));
+                if (key == 0 || std::strlen(e->d_name) >= sizeof oldest) continue;
+                struct stat st;
+                if (e->d_type != DT_REG &&
+                    (e->d_type != DT_UNKNOWN ||
+                     ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                     !S_ISREG(st.st_mode)))
                     continue;
-                if (std::strlen(e->d_name) >= sizeof oldest) continue;
                 ++count;
-                if (!oldest[0] || std::strcmp(e->d_name, oldest) < 0)
+                if (key != newestKey && key < oldestKey) {
+                    oldestKey = key;
                     std::strcpy(oldest, e->d_name);
+                }
             }
         }
-        if (count <= kKeptGames || ::unlinkat(dirFd, oldest, 0) != 0) return;
+        if (count <= kKeptGames || !oldest[0] || ::unlinkat(dirFd, oldest, 0) != 0) return;
     }
 }
 
@@ -165,9 +212,15 @@ void KeepInRecordings(const RecordedGame& game, const char* date, const std::tm&
         ReportSaveFailure(".", kDir, SaveErrorReason(errno));
         return;
     }
-    const int dirFd = ::open(kDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A link in its place is not followed, as the launcher refuses one as
+    // the data directory: it could lead the game to write anywhere.
+    const int dirFd = ::open(kDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) {
-        ReportSaveFailure(".", kDir, SaveErrorReason(errno));
+        const int error = errno;
+        struct stat st;
+        const bool link = ::lstat(kDir, &st) == 0 && S_ISLNK(st.st_mode);
+        ReportSaveFailure(
+            ".", kDir, link ? GameText("a symbolic link, not followed") : SaveErrorReason(error));
         return;
     }
     char stamp[32];
@@ -175,7 +228,7 @@ void KeepInRecordings(const RecordedGame& game, const char* date, const std::tm&
     char name[64];
     const char* failed = nullptr;
     bool taken = true;
-    for (int i = 1; i < 100 && taken; ++i) {
+    for (int i = 1; i <= kMaxSameSecond && taken; ++i) {
         if (i == 1)
             std::snprintf(name, sizeof name, "%s%s%s", kGamePrefix, stamp, kSuffix);
         else
@@ -184,7 +237,8 @@ void KeepInRecordings(const RecordedGame& game, const char* date, const std::tm&
         failed = SaveGameFile(dirFd, name, false, game, date, &taken);
     }
     if (failed) ReportSaveFailure(kDir, name, failed);
-    PruneGames(dirFd);
+    PruneGames(dirFd, failed ? nullptr : name);
+    RemoveStaleTemps(dirFd, IsKeptRecording, nullptr);
     if (game.newHighScore)
         if (const char* why = SaveGameFile(dirFd, kBestName, true, game, date))
             ReportSaveFailure(kDir, kBestName, why);

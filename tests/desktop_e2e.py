@@ -999,6 +999,56 @@ class RecordingTest(DesktopTest):
         self.assertEqual(game.exit_code(), 0)
         self.assertEqual(set(os.listdir(kept)), names, "no more files, no temporary left")
 
+    def play_then_signal(self, sig, prepare=None):
+        """A game started, then ended by sig: the program's exit status."""
+        game, _ = self.start_to_title(env=dict(ENGLISH, TORVALUNE_LOG_GAMES="1"), prepare=prepare)
+        self.display.hold("Return", 0.2)
+        wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
+        game.proc.send_signal(sig)
+        return game, game.exit_code()
+
+    def test_a_signal_to_end_closes_the_window_and_keeps_the_game(self):
+        # Kept while the clock was ahead, so stamped later than the new game;
+        # three of one second, numbered as the program numbers them.
+        ahead = [f"game-29990101-0000{i:02}.tvr" for i in range(18)]
+        same_second = ["game-20000101-000000.tvr", "game-20000101-000000-2.tvr",
+                       "game-20000101-000000-10.tvr"]
+        players = ["game-0-keep.tvr", "game-mine.tvr", "notes.txt"]
+        stale = "game-20000101-000000.tvr.4242-1a2b-0.tmp"
+
+        def prepare(workdir):
+            kept = os.path.join(workdir, "recordings")
+            os.mkdir(kept)
+            for name in ahead + same_second + players + [stale]:
+                with open(os.path.join(kept, name), "w") as f:
+                    f.write("an older game\n")
+            hour_ago = time.time() - 3600
+            os.utime(os.path.join(kept, stale), (hour_ago, hour_ago))
+
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            game, status = self.play_then_signal(sig, prepare)
+            self.assertEqual(status, 0, sig)
+            game.logged(r"game ended at tick \d+: score", 10)
+            names = set(os.listdir(os.path.join(game.workdir, "recordings")))
+            new = names - set(ahead + same_second + players)
+            self.assertEqual(len(new), 1, names)
+            self.assertTrue(re.fullmatch(r"game-\d{8}-\d{6}\.tvr", min(new)), names)
+            # 22 of the program's games: the two kept longest ago go; the
+            # player's files, the new game and the games stamped ahead stay.
+            self.assertEqual(names - new, set(ahead) | {same_second[2]} | set(players), sig)
+
+    def test_a_recordings_link_is_not_followed(self):
+        elsewhere = os.path.join(self.workdir, "elsewhere")
+        os.mkdir(elsewhere)
+
+        def prepare(workdir):
+            os.symlink(elsewhere, os.path.join(workdir, "recordings"))
+
+        game, status = self.play_then_signal(signal.SIGTERM, prepare)
+        self.assertEqual(status, 0)
+        game.logged(r"cannot write the recording: \./recordings: a symbolic link, not followed")
+        self.assertEqual(os.listdir(elsewhere), [])
+
     def test_watching_shows_the_replay_tools_frames_and_diverging_is_reported(self):
         # Ticks of the second game; the first game of the run goes unseen.
         ticks = [4016, 4070, 4100, 4200, 4500, 5000, 5600, 5958]
