@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,9 @@
 #include "desktop/controller_sdl.h"
 #include "desktop/options.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/settings.h"
+#include "desktop/strings.h"
+#include "desktop/system_desktop.h"
 #include "desktop/window_gtk.h"
 #include "game/game.h"
 #include "game/recording.h"
@@ -56,6 +60,16 @@ RecordingInfo g_watchInfo;
 std::vector<ScriptStep> g_watchSteps;
 ScriptCursor g_watchCursor;
 int64_t g_watchEnd = 0;
+// The earlier games of the watched run, gone through unseen in slices of a
+// frame's time, so that the window answers (Esc at once) meanwhile.
+bool g_bSkipping = false;
+uint32_t g_skipBegan = 0;
+int g_skipShown = -1;  // the percentage on the screen, -1 before any
+constexpr uint32_t kSkipSliceMs = 14;
+constexpr uint32_t kSkipQuietMs = 500;  // shorter goes without a word
+// A game that starts more than a day of play (14 ms ticks) into its run is
+// none a recorder wrote; going through that would take hours.
+constexpr int64_t kMaxGameStart = int64_t{24 * 3600 * 1000} / 14;
 
 // For the tests: TORVALUNE_LOG_GAMES logs every game's end,
 // TORVALUNE_LOG_PICTURES=T1,T2,... the shown picture's hash after those ticks.
@@ -284,6 +298,31 @@ void KeepGame(const RecordedGame& game) {
 
 // --- Watching --------------------------------------------------------------
 
+void EndSkipping() {
+    g_bSkipping = false;
+    SkipSleeps(false);
+    SetShellNotice(nullptr);
+    if (!g_settings.mute) UnmuteAudio();
+    HoldPresent(false);
+}
+
+// One slice of the unseen ticks, with the share done shown once it takes
+// more than a moment.
+void SkipSlice() {
+    MuteAudio();  // again: coming back to the window unmutes
+    const int64_t to = std::min(g_watchInfo.gameStart - 1, g_watchEnd);
+    const uint32_t began = ClockMs();
+    while (g_ticks < to && ClockMs() - began < kSkipSliceMs) Tick();
+    if (g_ticks >= to) return EndSkipping();
+    const int percent = static_cast<int>(g_ticks * 100 / to);
+    if (ClockMs() - g_skipBegan >= kSkipQuietMs && percent != g_skipShown) {
+        g_skipShown = percent;
+        char text[128];
+        std::snprintf(text, sizeof text, GameText(kTextSkipping), percent);
+        SetShellNotice(text);
+    }
+}
+
 void FinishWatching() {
     char why[80];
     if (!RecordingMatches(g_watchInfo, g_ticks, g_game.score, WorldHash(), why, sizeof why))
@@ -310,6 +349,11 @@ bool LoadWatchedRecording(const char* path) {
         ReportFailure(GameText("cannot watch the recording"), path, error.c_str());
         return false;
     }
+    if (g_watchInfo.gameStart > kMaxGameStart) {
+        ReportFailure(GameText("cannot watch the recording"), path,
+                      GameText("its game starts more than a day of play into the run"));
+        return false;
+    }
     g_bWatching = true;
     g_watchEnd = ScriptLength(g_watchSteps);
     return true;
@@ -329,17 +373,23 @@ void BeginRun(uint32_t seed) {
     UseRecordedHighScore(true, g_watchInfo.highScore);
     g_watchCursor = ScriptCursor{g_watchSteps};
     g_pWatchedScript = &g_watchCursor;
-    // The run's earlier games, unseen and unheard.
+    // The run's earlier games, unseen and unheard, without the game's
+    // pauses: the frame loop runs them (RunTicks).
+    if (g_watchInfo.gameStart <= 1) return;
+    g_bSkipping = true;
+    g_skipBegan = ClockMs();
+    SkipSleeps(true);
     HoldPresent(true);
     MuteAudio();
-    while (g_ticks < g_watchInfo.gameStart - 1 && g_ticks < g_watchEnd) Tick();
-    UnmuteAudio();
-    HoldPresent(false);
-    if (g_ticks == g_watchEnd) FinishWatching();
 }
 
 void RunTicks() {
     if (g_bWatching) {
+        if (g_bSkipping) {
+            SkipSlice();
+            if (g_ticks == g_watchEnd) FinishWatching();
+            return;
+        }
         // At the end the last picture stays.
         if (g_ticks == g_watchEnd) return;
         for (int i = 0; i < g_options.speed && g_ticks < g_watchEnd; ++i) Tick();

@@ -39,6 +39,8 @@ inline int LoadStringEntry(int id, char* buffer, int size) {
 // The desktop's own texts beyond the table above, in English, marked for
 // translation (N_) and translated where they are shown (_).
 constexpr const char* kTextPaused = N_("PAUSED");
+// Over the held picture while --watch runs the recording's earlier games.
+constexpr const char* kTextSkipping = N_("Running the recording up to its game: %d%%");
 // The Help menu's list of controls; %s is the settings file.
 constexpr const char* kTextControlsTitle = N_("Controls");
 constexpr const char* kTextControls =

@@ -30,13 +30,17 @@ int64_t MonotonicNs() {
 // busy, which says nothing of the timer.
 constexpr int64_t kLatenessCapNs = 1000000;
 
+bool g_bSleepsSkipped = false;
+
 }  // namespace
+
+void SkipSleeps(bool skip) { g_bSleepsSkipped = skip; }
 
 void SleepMs(int32_t ms) {
     // Without the kernel's default 50 us of timer slack on every wake-up.
     static const bool kPreciseWakeups = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
     (void)kPreciseWakeups;
-    if (ms <= 0) return;
+    if (ms <= 0 || g_bSleepsSkipped) return;
     // A wake-up comes a little late (a tenth of a millisecond on a virtual
     // machine), which would slow the game's pace by a measurable fraction.
     // The sleep aims early by the lateness of the last wake-ups, so that the

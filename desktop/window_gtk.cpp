@@ -401,21 +401,29 @@ bool ShellIsModal() {
 
 GtkWidget* PictureWidget() { return g_picture; }
 
+char g_shellNotice[128];
+
+void SetShellNotice(const char* text) {
+    g_strlcpy(g_shellNotice, text ? text : "", sizeof g_shellNotice);
+    if (g_picture) gtk_widget_queue_draw(g_picture);
+}
+
 void DrawShellOverlay(cairo_t* cr, double x, double y, double scale) {
-    if (g_bActive) return;
+    const bool notice = g_shellNotice[0] != '\0';
+    if (g_bActive && !notice) return;
     cairo_save(cr);
     cairo_rectangle(cr, x, y, kScreenW * scale, kScreenH * scale);
     cairo_clip(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+    cairo_set_source_rgba(cr, 0, 0, 0, notice ? 1.0 : 0.5);
     cairo_paint(cr);
     // Pango, not cairo's own text: it falls back to a font that has the
     // translation's characters (the Japanese word) when Sans has not.
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
-    pango_font_description_set_absolute_size(font, 48 * scale * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, (notice ? 20 : 48) * scale * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, _(kTextPaused), -1);
+    pango_layout_set_text(layout, notice ? g_shellNotice : _(kTextPaused), -1);
     PangoRectangle ink;
     pango_layout_get_pixel_extents(layout, &ink, nullptr);
     cairo_move_to(cr, x + (kScreenW * scale - ink.width) / 2 - ink.x,

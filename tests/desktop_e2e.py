@@ -758,8 +758,15 @@ class OptionsTest(DesktopTest):
         broken = os.path.join(self.workdir, "broken.tvr")
         with open(broken, "w") as f:
             f.write("# torvalune recording 1\n# seed: 1\n# high-score: 0\n5 Jump\n")
+        # A game-start no recorder writes: a few bytes that would take hours.
+        far = os.path.join(self.workdir, "far.tvr")
+        with open(far, "w") as f:
+            f.write("# torvalune recording 1\n# seed: 1\n# high-score: 0\n"
+                    "# game-start: 2000000000\n2000000000\n"
+                    "# score: 0\n# ticks: 2000000000\n# hash: 00000000\n")
         for path, reason in ((broken, "broken.tvr: line 4: unknown button \"Jump\""),
-                             (os.path.join(self.workdir, "missing.tvr"), "missing.tvr: ")):
+                             (os.path.join(self.workdir, "missing.tvr"), "missing.tvr: "),
+                             (far, "far.tvr: its game starts more than a day of play")):
             game = self.start(args=["--watch", path])
             self.assertEqual(game.exit_code(), 1, path)
             self.assertIn(reason, "\n".join(game.error_lines()), path)
@@ -1048,6 +1055,32 @@ class RecordingTest(DesktopTest):
         self.assertEqual(status, 0)
         game.logged(r"cannot write the recording: \./recordings: a symbolic link, not followed")
         self.assertEqual(os.listdir(elsewhere), [])
+
+    def test_a_long_way_to_the_watched_game_shows_its_progress_and_esc_ends_it(self):
+        # Hours of the title screen before the game, run unseen.
+        path = os.path.join(self.workdir, "long.tvr")
+        with open(path, "w") as f:
+            f.write("# torvalune recording 1\n# seed: 1\n# high-score: 0\n"
+                    "# game-start: 6000000\n5999999\n1 Start\n"
+                    "# score: 0\n# ticks: 6000000\n# hash: 00000000\n")
+        game = self.start(args=["--watch", path], env=ENGLISH)
+        window = game.window()
+        notice = "'(anonymous namespace)::g_skipShown'"
+        wait_for(lambda: game.read(notice) >= 0, what="the progress shown")
+        # The line alone on black: dark on the whole, lighter in the middle.
+        menu = self.menu_height(window)
+
+        def means():
+            shot = self.display.screenshot(os.path.join(self.workdir, "skipping.png"), window)
+            return (image_mean(shot, f"640x480+0+{menu}"),
+                    image_mean(shot, f"400x40+120+{menu + 220}"))
+        whole, middle = wait_for(lambda: (lambda m: m[1] > m[0] + 0.05 and m)(means()),
+                                 what="the progress line on black")
+        self.assertLess(whole, 0.05)
+        first = game.read(notice)
+        wait_for(lambda: game.read(notice) > first, what="the progress to move")
+        self.display.key("Escape")
+        self.assertEqual(game.exit_code(timeout=5), 0, "Esc ends the program at once")
 
     def test_watching_shows_the_replay_tools_frames_and_diverging_is_reported(self):
         # Ticks of the second game; the first game of the run goes unseen.
