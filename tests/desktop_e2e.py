@@ -766,7 +766,7 @@ class OptionsTest(DesktopTest):
                     "# score: 0\n# ticks: 2000000000\n# hash: 00000000\n")
         for path, reason in ((broken, "broken.tvr: line 4: unknown button \"Jump\""),
                              (os.path.join(self.workdir, "missing.tvr"), "missing.tvr: "),
-                             (far, "far.tvr: its game starts more than a day of play")):
+                             (far, "far.tvr: ゲームの始まりが記録の 1 日分以上先です")):
             game = self.start(args=["--watch", path])
             self.assertEqual(game.exit_code(), 1, path)
             self.assertIn(reason, "\n".join(game.error_lines()), path)
