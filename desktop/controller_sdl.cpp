@@ -212,6 +212,13 @@ bool InitInput() {
     return OpenFirstAttached();
 }
 
+void DropControllerTaps() {
+    if (!g_bSdlUp) return;
+    SDL_PumpEvents();
+    FollowDevices();  // the queue read, the devices followed
+    ClearTaps();
+}
+
 ScriptCursor* g_pWatchedScript = nullptr;
 
 void PollInput() {

@@ -16,6 +16,11 @@ void ReleaseInput();
 // linear over the whole range (0 stays 0). Used by PollInput.
 int32_t ScaleAxis(int16_t raw);
 
+// Play resumes after a pause, a menu or a modal box: the presses made
+// meanwhile, still waiting in SDL's queue, are not booked as taps (as the
+// keyboard's are not); a button held now still counts.
+void DropControllerTaps();
+
 // Whether a pad is open now: the first attached one, taken at start-up or
 // when one is plugged in later. For tests.
 bool ControllerIsOpen();

@@ -38,14 +38,19 @@ uint32_t g_frameStart;
 
 // One pass handles one batch of waiting events, or ticks; never both.
 int FrameLoop() {
+    bool wasModal = false;
     for (;;) {
         if (g_bQuitPosted) return 0;
         // A menu or the about box is open: like the window system's own
         // modal loop, it holds the program until it closes.
         if (ShellIsModal()) {
+            wasModal = true;
             g_main_context_iteration(nullptr, TRUE);
             continue;
         }
+        // The pad's presses while it was open are not the game's.
+        if (wasModal) DropControllerTaps();
+        wasModal = false;
         if (g_main_context_pending(nullptr)) {
             g_main_context_iteration(nullptr, FALSE);
             continue;

@@ -62,6 +62,7 @@ void ApplyActivity() {
     g_bActive = active;
     if (active) {
         DropKeyboardTaps();
+        DropControllerTaps();
         if (!g_settings.mute) UnmuteAudio();
     } else {
         MuteAudio();

@@ -343,6 +343,29 @@ TEST_F(DesktopPad, ATapBetweenTwoPollsHoldsForOnePoll) {
     }
 }
 
+// Pressed and released while the game stood still (paused, a menu or a box
+// open): dropped when play resumes, while a button still held counts.
+TEST_F(DesktopPad, PressesWhileStandingStillAreNoTaps) {
+    AttachKnownPad();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index_);
+    SDL_Event down{}, up{};
+    down.type = SDL_CONTROLLERBUTTONDOWN;
+    up.type = SDL_CONTROLLERBUTTONUP;
+    down.cbutton.which = up.cbutton.which = id;
+    down.cbutton.button = up.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    SDL_Joystick* pad = SDL_JoystickOpen(index_);
+    SetButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    DropControllerTaps();
+    PollInput();
+    EXPECT_EQ(HeldButtons(), Buttons({ButtonA, Start}));
+    SetButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    PollInput();
+    SDL_JoystickClose(pad);
+    EXPECT_EQ(HeldButtons(), Buttons({}));
+}
+
 TEST_F(DesktopPad, UnpluggedPadIsDroppedAndAReplugIsTaken) {
     AttachKnownPad();
     ASSERT_EQ(SDL_JoystickDetachVirtual(index_), 0);
