@@ -16,6 +16,9 @@ constexpr int kSoundSlots = 30;
 // The synthesiser's level for the tunes, the same on every host: set once,
 // in the root CMakeLists.txt, which also renders the page's tunes at it.
 constexpr double kTuneGain = TORVALUNE_TUNE_GAIN;
+// The loudness every tune is set to, whatever soundfont plays it (LUFS, as
+// ITU-R BS.1770 measures it): set there too.
+constexpr double kTuneLoudness = TORVALUNE_TUNE_LOUDNESS;
 
 // Slot numbers of the slot table.
 enum SoundId : int32_t {

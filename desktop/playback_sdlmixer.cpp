@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "audio/sound.h"
 #include "desktop/playback_sdlmixer.h"
 #include "desktop/system_desktop.h"
+#include "desktop/tunes/loudness.h"
 #include "desktop/tunes/midi_programs.h"
 #include "desktop/tunes/soundfont_subset.h"
 #include "platform/playback.h"
@@ -44,6 +46,11 @@ constexpr int kMixChannels = 32;
 constexpr int kVoicesPerSlot = 3;
 constexpr int kGiveWayFrames = kRate / 100;
 constexpr size_t kPathMax = 4096;
+// Each tune is measured at kTuneGain once the soundfont is loaded, then
+// set to kTuneLoudness (audio/sound.h), raised or lowered at most so far;
+// the longest passage measured of it.
+constexpr double kMaxTuneBoost = 4.0, kMaxTuneCut = 0.125;
+constexpr double kMaxMeasuredSeconds = 300.0;
 // The largest sound files read: far beyond the game's own, small enough that
 // a decoded wave (up to 22 times its file at 8-bit 8 kHz mono) stays in
 // memory's reach, and that FluidSynth reads a tune again at the loop point
@@ -84,6 +91,7 @@ struct Loaded {
     void* midiImage;
     size_t midiSize;
     uint64_t playedInTick;  // the tick of its last request, from 1
+    double tuneGain;        // the synth's gain for this tune
 };
 
 Loaded g_loaded[kSoundSlots];
@@ -397,6 +405,50 @@ void StartSynth() {
     g_tuneUse = MidiUse{};
 }
 
+// Each tune's loudness, played once through on the synth as it will sound
+// (reverb and chorus too), and the gain that sets it to kTuneLoudness. The
+// synth is the measure's alone until it ends: nothing renders a tune
+// before the first play request, which waits for it.
+SDL_Thread* g_measureThread = nullptr;
+Loaded* g_measured[kSoundSlots + 1];  // the tunes to measure, null-terminated
+
+int SDLCALL MeasureTunes(void*) {
+    std::vector<float> block(2 * kBufferFrames);
+    LoudnessMeter meter;
+    for (Loaded** tune = g_measured; *tune; ++tune) {
+        Loaded& l = **tune;
+        fluid_player_t* trial = new_fluid_player(g_synth);
+        if (!trial) continue;
+        fluid_synth_set_gain(g_synth, static_cast<float>(kTuneGain));
+        StartLoudness(meter, kRate);
+        if (fluid_player_add_mem(trial, l.midiImage, l.midiSize) == FLUID_OK &&
+            fluid_player_play(trial) == FLUID_OK) {
+            int64_t frames = 0;
+            do {
+                fluid_synth_write_float(g_synth, kBufferFrames, block.data(), 0, 2, block.data(), 1,
+                                        2);
+                AddLoudness(meter, block.data(), kBufferFrames);
+                frames += kBufferFrames;
+            } while (fluid_player_get_status(trial) == FLUID_PLAYER_PLAYING &&
+                     frames < static_cast<int64_t>(kMaxMeasuredSeconds * kRate));
+        }
+        fluid_player_stop(trial);
+        delete_fluid_player(trial);
+        fluid_synth_system_reset(g_synth);
+        const double lufs = IntegratedLoudness(meter);
+        if (lufs > -70.0)
+            l.tuneGain = kTuneGain * std::clamp(std::pow(10.0, (kTuneLoudness - lufs) / 20.0),
+                                                kMaxTuneCut, kMaxTuneBoost);
+    }
+    // Its tails are silenced, and the level set again, by the first play.
+    return 0;
+}
+
+void FinishMeasuring() {
+    if (g_measureThread) SDL_WaitThread(g_measureThread, nullptr);
+    g_measureThread = nullptr;
+}
+
 // Once the tunes are loaded, their soundfont; without one they stay silent,
 // said once.
 void LoadTunesSoundfont() {
@@ -415,9 +467,17 @@ void LoadTunesSoundfont() {
     // Every channel as a reset leaves it, before the audio thread renders.
     fluid_synth_system_reset(g_synth);
     Mix_HookMusic(RenderTune, nullptr);
+    // The title plays no tune: they are measured meanwhile.
+    int n = 0;
+    for (Loaded& l : g_loaded)
+        if (l.player) l.tuneGain = kTuneGain, g_measured[n++] = &l;
+    g_measured[n] = nullptr;
+    g_measureThread = SDL_CreateThread(MeasureTunes, "tune loudness", nullptr);
+    if (!g_measureThread) MeasureTunes(nullptr);
 }
 
 void StopSynth() {
+    FinishMeasuring();
     Mix_HookMusic(nullptr, nullptr);  // the audio thread no longer renders
     if (g_synth) delete_fluid_synth(g_synth);
     if (g_trialSynth) delete_fluid_synth(g_trialSynth);
@@ -670,6 +730,7 @@ void FinishSoundLoading() {
 bool AudioIsUp() { return g_deviceUp; }
 
 void ReleaseAudio() {
+    FinishMeasuring();
     if (g_deviceUp) {
         Mix_HaltChannel(-1);
         SDL_AtomicLock(&g_tuneLock);
@@ -722,10 +783,12 @@ void SoundSlotPlay(int32_t, SoundSlot& sound) {
     } else if (l->player && g_fontLoaded) {
         // The one tune stream: a request replaces what plays and starts
         // from the top, on a synth cleared of the last tune's tails.
+        FinishMeasuring();
         SDL_AtomicLock(&g_tuneLock);
         StopTuneLocked();
         RenewPlayer(*l);
         fluid_synth_system_reset(g_synth);
+        fluid_synth_set_gain(g_synth, static_cast<float>(l->tuneGain));
         if (l->player) {
             fluid_player_set_loop(l->player, sound.looping ? -1 : 1);
             fluid_player_play(l->player);
@@ -744,6 +807,7 @@ void SoundSlotStop(int32_t, SoundSlot& sound) {
             if (Mix_GetChunk(ch) == l->chunk && Mix_Playing(ch)) Mix_HaltChannel(ch);
     }
     if (l->player) {
+        FinishMeasuring();
         SDL_AtomicLock(&g_tuneLock);
         if (g_currentTune == l) StopTuneLocked();  // silent from the next buffer
         SDL_AtomicUnlock(&g_tuneLock);
@@ -753,6 +817,7 @@ void SoundSlotStop(int32_t, SoundSlot& sound) {
 void SoundSlotUnload(int32_t, SoundSlot& sound) {
     Loaded* l = LoadedOf(sound);
     if (!l) return;
+    FinishMeasuring();
     if (l->chunk) Mix_FreeChunk(l->chunk);  // halts its channels first
     if (l->player) {
         SDL_AtomicLock(&g_tuneLock);

@@ -26,6 +26,7 @@
 #include "audio/sound.h"
 #include "desktop/playback_sdlmixer.h"
 #include "desktop/system_desktop.h"
+#include "desktop/tunes/loudness.h"
 #include "platform/playback.h"
 #include "platform/system.h"
 
@@ -73,6 +74,15 @@ struct Output {
         int p = 0;
         for (int64_t i = 2 * from; i < 2 * to; ++i) p = std::max(p, std::abs(int(s[i])));
         return p;
+    }
+    double Loudness(int64_t from, int64_t to) const {
+        LoudnessMeter m;
+        StartLoudness(m, kRate);
+        std::vector<float> f;
+        for (int64_t i = 2 * std::max<int64_t>(from, 0); i < 2 * std::min(to, frames()); ++i)
+            f.push_back(float(s[size_t(i)]) / 32768.0f);
+        AddLoudness(m, f.data(), int32_t(f.size() / 2));
+        return IntegratedLoudness(m);
     }
     // How strongly each semitone from E2 to E7 sounds, per quarter second:
     // a fingerprint of a passage that chorus and reverb phases leave alone.
@@ -408,6 +418,10 @@ TEST_F(CutAgainstWhole, TheTunesSoundAsFromTheWholeSoundfontWithEveryFont) {
             const int64_t a = h.frames[0][t], b = h.frames[1][t];
             EXPECT_GT(h.out[1].Rms(a, a + Frames(4.0)), 0.01);
             EXPECT_EQ(Differing(h.out[0], a, h.out[1], b, lengths[t]), 0);
+            // As loud with every font: one pass of each.
+            const double lufs = h.out[0].Loudness(a, a + (t ? lengths[t] : Frames(kTuneSeconds)));
+            std::printf("%s, %s: %.1f LUFS\n", font, t ? "game over" : "main tune", lufs);
+            EXPECT_NEAR(lufs, kTuneLoudness, 1.0);
         }
     }
 }
