@@ -39,7 +39,7 @@ function scriptTicks(text) {
   return n;
 }
 
-// Jiffies of a process and all its descendants.
+// Jiffies of each process under root (itself included), by process id.
 function treeJiffies(root) {
   const parents = new Map(), times = new Map();
   for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
@@ -50,15 +50,33 @@ function treeJiffies(root) {
       times.set(Number(pid), Number(fields[11]) + Number(fields[12]));
     } catch (e) { /* gone meanwhile */ }
   }
-  let total = 0;
+  const tree = new Map();
   for (const [pid, t] of times) {
     for (let p = pid; p > 1; p = parents.get(p) || 0)
       if (p === root) {
-        total += t;
+        tree.set(pid, t);
         break;
       }
   }
-  return total;
+  return tree;
+}
+
+// The jiffies used between two readings by the processes alive at both,
+// in all and by Chromium's process type.
+function jiffiesBetween(before, after) {
+  let total = 0;
+  const byType = {};
+  for (const [pid, t] of after) {
+    if (!before.has(pid)) continue;
+    total += t - before.get(pid);
+    let type = "browser";
+    try {
+      const m = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"));
+      if (m) type = m[1];
+    } catch (e) { /* gone */ }
+    byType[type] = (byType[type] || 0) + t - before.get(pid);
+  }
+  return { total, byType };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -77,11 +95,13 @@ async function main() {
   process.on("exit", () => { if (browser.proc.exitCode === null) browser.proc.kill("SIGKILL"); });
   try {
     // --- The tick, side by side.
+    const out = path.join(scripts, "native.json");
     const native = spawnSync(args.bench, ["--benchmark_filter=^Session/drawing$",
       `--benchmark_repetitions=${args.repeat}`, "--benchmark_report_aggregates_only=true",
-      "--benchmark_format=json"], { encoding: "utf8" });
+      `--benchmark_out=${out}`, "--benchmark_out_format=json"], { encoding: "utf8" });
     if (native.status !== 0) throw new Error(`torvalune_bench: ${native.stderr}`);
-    const med = JSON.parse(native.stdout).benchmarks.find((b) => b.aggregate_name === "median");
+    const med = JSON.parse(fs.readFileSync(out, "utf8")).benchmarks
+      .find((b) => b.aggregate_name === "median" || b.run_type === "iteration");
     const nativeUs = (med.real_time * { ms: 1000, us: 1, ns: 0.001 }[med.time_unit]) / ticks;
     const pageUs = [];
     for (let i = 0; i < Number(args.repeat); ++i) {
@@ -114,8 +134,11 @@ async function main() {
       const [tick1, paints1, shown] = await page.evaluate(
         "[torvalune.tick, torvalune.paints || 0, torvalune.shown || { mode: 'whole', factor: '?' }]");
       const seconds = (t1 - t0) / 1000;
+      const used = jiffiesBetween(j0, j1);
+      const share = (j) => `${((100 * j) / hz / seconds).toFixed(1)} %`;
+      const parts = Object.entries(used.byType).map(([type, j]) => `${type} ${share(j)}`).join(", ");
       console.log(`page at ${size} (${shown.mode} x${shown.factor}): ` +
-        `${((100 * (j1 - j0)) / hz / seconds).toFixed(1)} % of a core, ` +
+        `${share(used.total)} of a core (${parts}), ` +
         `${((tick1 - tick0) / seconds).toFixed(1)} ticks/s, ` +
         `${((paints1 - paints0) / seconds).toFixed(1)} paints/s`);
       await page.send("Page.close");

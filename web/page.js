@@ -148,12 +148,14 @@
   // --- The picture.
   let image = null;
   const viewContext = view.getContext("2d", { alpha: false });
-  tv.paint = function (bytes, w, h) {
+  // The rows top..top+rows of the picture, of which the columns
+  // left..left+cols changed: only those reach the canvas.
+  tv.paint = function (bytes, w, h, left, top, cols, rows) {
     if (!image) image = context.createImageData(w, h);
-    image.data.set(bytes);
-    context.putImageData(image, 0, 0);
+    image.data.set(bytes, top * w * 4);
+    context.putImageData(image, 0, 0, left, top, cols, rows);
     tv.paints += 1;
-    if (!view.hidden) drawView();
+    if (!view.hidden) drawView(left, top, cols, rows);
   };
   tv.wantsFrame = (tick) => frameTicks.has(tick);
   tv.keepFrame = function (tick) {
@@ -202,9 +204,10 @@
     fit();
   });
   let prescale = 1;
-  function drawView() {
+  function drawView(left = 0, top = 0, cols = canvas.width, rows = canvas.height) {
     viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(canvas, 0, 0, view.width, view.height);
+    viewContext.drawImage(canvas, left, top, cols, rows,
+      left * prescale, top * prescale, cols * prescale, rows * prescale);
   }
   function fit() {
     const ratio = window.devicePixelRatio || 1;
