@@ -149,9 +149,8 @@ void FailLoad(const char* text, int32_t slot, const char* path, const char* reas
     if (g_loadFailureCount < kSoundSlots) g_loadFailures[g_loadFailureCount++] = {text, slot};
 }
 
-// FluidSynth opens a soundfont itself, so only a regular file is offered to
-// it: a FIFO named in SDL_SOUNDFONTS would block it for ever. errno says why
-// not.
+// Whether a regular file is there to be tried as a soundfont; errno says
+// why not.
 bool Readable(const char* path) {
     uint8_t first;
     const FileRead r = ReadFilePrefix(path, &first, 1, UINT64_MAX);
@@ -198,7 +197,10 @@ constexpr const char* kSoundfontFailed = GameText("cannot load the soundfont for
 // tunes can sound, and nothing is read from the file while they play.
 struct ServedFont {
     int fd = -1;
-    const char* path = nullptr;
+    // The name it is offered to FluidSynth by: beneath /dev/null, which no
+    // file can be, so that FluidSynth's own loaders, tried when the
+    // program's fails, cannot open the path again (and meet another file).
+    char name[kPathMax + 16] = "";
     uint64_t fileSize = 0;
     bool cut = false;
     uint64_t prefix = 0;  // bytes taken from the file
@@ -236,7 +238,7 @@ bool ReadFont(void*, uint64_t at, void* out, size_t size) {
 }
 
 void* OpenFont(const char* name) {
-    if (g_font.fd < 0 || !g_font.path || std::strcmp(name, g_font.path) != 0) return nullptr;
+    if (g_font.fd < 0 || !g_font.name[0] || std::strcmp(name, g_font.name) != 0) return nullptr;
     for (FontHandle& h : g_fontHandles)
         if (!h.open) return &(h = FontHandle{true, 0});
     return nullptr;
@@ -325,10 +327,14 @@ bool TrySoundfont(const char* path, bool named) {
         if (named) ReportFileError(kSoundfontFailed, path, r);
         return false;
     }
-    g_font.path = path;
+    std::snprintf(g_font.name, sizeof g_font.name, "/dev/null/%s", path);
     for (bool cut = CutFont();; cut = false) {
         g_font.cut = cut;
-        const int id = fluid_synth_sfload(g_synth, path, 1);
+        // FluidSynth's errors here would name the served name; the failure
+        // is reported below with the path.
+        fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+        const int id = fluid_synth_sfload(g_synth, g_font.name, 1);
+        fluid_set_log_function(FLUID_ERR, fluid_default_log_function, nullptr);
         if (id != FLUID_FAILED) {
             PinPresets(id);
             return true;
@@ -343,7 +349,7 @@ bool TrySoundfont(const char* path, bool named) {
 // Loads the first soundfont that works from SDL_SOUNDFONTS (':' or ';'
 // separated) or, when it is not set, from the standard places.
 bool LoadSoundfont(const char* user) {
-    static char path[kPathMax];  // the loaded font's, which FluidSynth asks for again
+    char path[kPathMax];
     if (user && *user) {
         while (*user) {
             const size_t n = std::strcspn(user, ":;");

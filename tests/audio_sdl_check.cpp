@@ -6,6 +6,7 @@
 // is set to run much faster than real time.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,16 @@
 namespace fs = std::filesystem;
 
 // The system seam, recorded.
+// Every path opened through fopen (FluidSynth's own way to open a
+// soundfont), so a test can tell that it never opens one by its name.
+std::vector<std::string> g_fopened;
+extern "C" FILE* fopen(const char* path, const char* mode) {
+    using Fopen = FILE* (*)(const char*, const char*);
+    static const Fopen real = reinterpret_cast<Fopen>(dlsym(RTLD_NEXT, "fopen"));
+    g_fopened.emplace_back(path ? path : "");
+    return real(path, mode);
+}
+
 namespace {
 std::vector<std::string> g_boxes;
 std::vector<std::string> g_debug;
@@ -606,6 +617,29 @@ TEST_F(AudioOut, WithoutASoundfontTheTunesAreSilentAfterOneDebugLine) {
     Output o = Run(1.1);
     EXPECT_EQ(o.Peak(Frame(tune), Frame(effect)), 0);
     EXPECT_GT(o.Peak(Frame(effect), o.frames()), 3000);
+}
+
+// The soundfont is read only through the descriptor the program opened
+// after its checks: FluidSynth opening the name again could meet another
+// file (a FIFO swapped in would block it for ever).
+TEST_F(AudioOut, FluidSynthNeverOpensTheSoundfontByItsName) {
+    const fs::path dir = fs::temp_directory_path() / ("torvalune_sf_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string notAFont = (dir / "not-a-font.sf2").string();
+    std::ofstream(notAFont) << "RIFF, but no soundfont\n";
+    std::vector<std::string> fonts = {notAFont};
+    if (fs::exists(kTestSoundfont)) fonts.push_back(kTestSoundfont);
+    for (const std::string& font : fonts) {
+        SCOPED_TRACE(font);
+        setenv("SDL_SOUNDFONTS", font.c_str(), 1);
+        g_fopened.clear();
+        g_failures.clear();
+        Start();
+        ReleaseAudio();
+        for (const std::string& opened : g_fopened) EXPECT_NE(opened, font);
+        EXPECT_EQ(g_failures.empty(), font != notAFont);
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(AudioOut, AFailedStartShowsItsMessageAndLeavesAudioDown) {
