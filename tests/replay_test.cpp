@@ -247,6 +247,33 @@ TEST_F(Replay, NoTemporaryDirectoryIsLeftBehind) {
     }
 }
 
+// Whole games run at once in one working directory, each against the high
+// score it read at its start, as two windows on one data directory do: the
+// file ends with the best of them, whichever ends last.
+TEST_F(Replay, GamesSharingAWorkdirKeepTheHighestScore) {
+    WriteFile("game.txt", kGameScript);
+    const std::string tool = TORVALUNE_REPLAY;
+    const std::string run = " --input " + Path("game.txt") + " --ticks 20000 --workdir ";
+    // Each seed's score alone first.
+    int best = 0;
+    for (int seed = 1; seed <= 8; ++seed) {
+        const fs::path alone = dir_ / ("alone-" + std::to_string(seed));
+        fs::create_directory(alone);
+        ASSERT_EQ(Exec("--seed " + std::to_string(seed) + run + alone.string()).status, 0);
+        best = std::max(best, std::stoi("0" + ReadFile((alone / "high_score.txt").string())));
+    }
+    ASSERT_GT(best, 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        WriteFile("high_score.txt", "0");
+        std::string all;
+        for (int seed = 1; seed <= 8; ++seed)
+            all += tool + " --seed " + std::to_string(seed) + run + dir_.string() + " & ";
+        ASSERT_EQ(std::system(("sh -c '" + all + "wait'").c_str()), 0);
+        EXPECT_EQ(ReadFile(Path("high_score.txt")), std::to_string(best));
+    }
+}
+
 TEST_F(Replay, HelpListsTheOptions) {
     const ToolRun r = Exec("--help");
     EXPECT_EQ(r.status, 0);
