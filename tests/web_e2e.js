@@ -626,6 +626,20 @@ test("a phone: touch controls, Start by touch, two fingers at once", async (ctx)
     await page.waitFor(`(torvalune.buttons & ${left | up | a}) === ${up | a}`, "the slide", 5000);
     await page.touch([]);
     await page.waitFor("torvalune.buttons === 0", "every button let go", 5000);
+    // The tool buttons by touch: pause and go on; the menu opens and closes.
+    for (const paused of [true, false]) {
+      await page.touch([await page.centre("#touch [data-command=pause]")]);
+      await page.touch([]);
+      await page.waitFor(`torvalune.paused === ${paused}`, `paused ${paused} by touch`, 5000);
+    }
+    await page.touch([await page.centre("#touch [data-command=menu]")]);
+    await page.touch([]);
+    await page.waitFor("document.body.classList.contains('menu-open')", "the menu open", 5000);
+    await page.waitFor(`(() => { const r = document.getElementById("side").getBoundingClientRect();
+      return r.right <= innerWidth + 1 && r.left >= 0; })()`, "the menu on the screen", 5000);
+    await page.touch([await page.centre("#menu-close")]);
+    await page.touch([]);
+    await page.waitFor("!document.body.classList.contains('menu-open')", "the menu closed", 5000);
     await page.send("Page.close");
   }
 });

@@ -74,6 +74,7 @@
     A: _("Red shield"), B: _("Blue shield"), C: _("Yellow shield"), Start: _("Start"),
   };
   const kToolLabels = { pause: _("Pause"), mute: _("Sound off"), menu: _("Menu") };
+  document.getElementById("menu-close").setAttribute("aria-label", _("Close"));
   for (const el of document.querySelectorAll("[data-text]")) el.textContent = texts[el.dataset.text];
   const controlsTable = document.getElementById("controls");
   for (const [keys, what] of kControls) {
@@ -595,10 +596,19 @@
   // long-press menu, no selection, no scrolling or zooming (the CSS too).
   for (const el of [touch, stage])
     el.addEventListener("contextmenu", (e) => e.preventDefault());
-  touch.addEventListener("touchstart", (e) => e.preventDefault(), { passive: false });
+  // (The tool buttons keep their clicks, which a prevented touch would lose.)
+  touch.addEventListener("touchstart", (e) => {
+    if (!e.target.closest("[data-command]")) e.preventDefault();
+  }, { passive: false });
+  // The rest of the page is behind the menu button, and goes away with a
+  // touch beside it.
   document.querySelector("[data-command=menu]").addEventListener("click", () => {
     document.body.classList.toggle("menu-open");
   });
+  document.getElementById("menu-close").addEventListener("click", () => {
+    document.body.classList.remove("menu-open");
+  });
+  stage.addEventListener("pointerdown", () => document.body.classList.remove("menu-open"));
   const hasTouch = navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
   let keyUsed = false;
   window.addEventListener("keydown", () => {
