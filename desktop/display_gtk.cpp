@@ -2,6 +2,10 @@
 // palette, and scaled up by the whole factor it is shown at, into an RGB
 // image that the picture area's draw handler copies into the window.
 #include <cairo.h>
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -38,6 +42,20 @@ PaletteEntry g_shownPalette[256];
 
 // Set while a watched recording runs unseen to its game.
 bool g_bPresentHeld = false;
+
+// How a picture reaches the screen, by the backend GTK opened. On X11 the
+// picture area is a native window of its own, painted unbuffered during the
+// present. GTK's Wayland backend shows nothing drawn into a native child
+// window, and hands a buffer to the compositor only from its frame clock: there
+// the picture is drawn, buffered, when the frame clock paints.
+enum class PresentPath : uint8_t { DirectX11, FrameClock };
+PresentPath g_presentPath = PresentPath::FrameClock;
+
+// A mode switch makes the back buffer anew, black until the game next draws;
+// until then the picture shown before the switch stays (a paused game would
+// otherwise show black under its overlay). The version the switch left.
+bool g_bKeepShown = false;
+uint64_t g_keptVersion = 0;
 
 uint8_t g_bMenuVisible = 0;
 int32_t g_cursorCount = 0;
@@ -96,6 +114,17 @@ void ConvertBackBuffer() {
     // the conversion itself).
     uint8_t* image = cairo_image_surface_get_data(g_pPrimary);
     const int stride = cairo_image_surface_get_stride(g_pPrimary);
+    if (g_bKeepShown && g_keptVersion != g_pictureVersion) g_bKeepShown = false;
+    if (g_bKeepShown) {
+        // The picture of before the switch, at the new factor.
+        IndexedToRgb32Scaled(ChosenConvertForm(), g_shownIndices, kScreenW, kScreenW, kScreenH,
+                             g_shownPalette, g_primaryFactor, image, stride);
+        cairo_surface_mark_dirty(g_pPrimary);
+        g_convertedVersion = g_pictureVersion;
+        g_bConverted = true;
+        ProbeAt(ProbePoint::Converted, g_primaryFactor);
+        return;
+    }
     // Most of a frame is the one before: with the same palette, only what
     // changed since the image was last converted is converted again.
     if (g_bConverted && std::memcmp(g_shownPalette, g_palette, sizeof g_palette) == 0) {
@@ -125,6 +154,9 @@ void ShowFrame() {
     // and every present while the game does not tick.
     if (g_bPainted && g_paintedVersion == g_pictureVersion) return;
     gtk_widget_queue_draw(picture);
+    // The frame clock paints on a later pass of the loop, as soon as the
+    // compositor has taken the last frame; nothing here waits for it.
+    if (g_presentPath != PresentPath::DirectX11) return;
     // Painted now, before the pause, rather than whenever the frame clock
     // next gets round to it (which skips a third of the ticks), and sent to
     // the window system at once.
@@ -171,11 +203,17 @@ bool InitVideo() {
     if (!PictureWidget()) return false;
     g_bDisplayUp = true;
     g_bPainted = false;
-    // The picture area as a window of its own that is painted directly: the
-    // picture and the black around it never overlap, so GTK's off-screen
-    // copy of every paint would only double the window system's work (on
-    // X11 half the server's time per frame).
-    if (GdkWindow* window = gtk_widget_get_window(PictureWidget())) {
+    g_presentPath = PresentPath::FrameClock;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(PictureWidget())))
+        g_presentPath = PresentPath::DirectX11;
+#endif
+    // On X11 the picture area as a window of its own that is painted
+    // directly: the picture and the black around it never overlap, so GTK's
+    // off-screen copy of every paint would only double the window system's
+    // work (half the server's time per frame).
+    GdkWindow* window = gtk_widget_get_window(PictureWidget());
+    if (window && g_presentPath == PresentPath::DirectX11) {
         gdk_window_ensure_native(window);
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gtk_widget_set_double_buffered(PictureWidget(), FALSE);
@@ -224,6 +262,7 @@ uint32_t PresentedPictureHash() {
 
 bool ToggleScreenMode() {
     if (!g_bDisplayUp) return false;
+    const bool shown = g_bConverted;
     if (g_bWindowed) {
         HideCursorRequest();
         if (!SetWindowFullScreen(true)) return false;
@@ -232,9 +271,14 @@ bool ToggleScreenMode() {
         ShowCursorRequest();
         if (!SetWindowFullScreen(false)) return false;
         g_bWindowed = 1;
+        // The window comes back with its menu bar, whatever the full
+        // screen's auto-hide last did.
+        g_bMenuVisible = 0;
     }
     ReleaseVideo();
     InitVideo();
+    g_bKeepShown = shown;
+    g_keptVersion = g_pictureVersion;
     return true;
 }
 

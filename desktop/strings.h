@@ -51,7 +51,7 @@ constexpr const char* kTextControls =
        "C, pad button X: yellow shield, and pick up\n"
        "Enter, any of the pad's first nine buttons: start\n"
        "P or Pause: pause and go on\n"
-       "F11, or Alt+S then F: window or full screen\n"
+       "F11, Alt+Enter, or Alt+S then F: window or full screen\n"
        "Esc: quit\n\n"
        "Z, X and C are those letters of a Latin layout; on a layout without Latin "
        "letters, the keys at their places. "

@@ -160,17 +160,32 @@ bool IsMenuKey(const GdkEventKey* e) {
     }
 }
 
+bool IsAltEnter(const GdkEventKey* e) {
+    return (e->state & GDK_MOD1_MASK) &&
+           (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter);
+}
+
+// A key held down repeats its press; the toggles take only the first.
+bool FirstPress(unsigned code) {
+    if (code >= kShellKeycodes) return true;
+    if (g_shellKeyDown[code]) return false;
+    g_shellKeyDown[code] = true;
+    return true;
+}
+
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
+    // Alt+Enter, the full-screen key players try first: the shell's, not
+    // the game's Start.
+    if (IsAltEnter(e)) {
+        if (FirstPress(e->hardware_keycode)) OnCommand(kCommandScreenMode);
+        return TRUE;
+    }
     KeyboardEvent(e->keyval, e->hardware_keycode, true);
     if (IsMenuKey(e)) return FALSE;
     // A request like the close box's, handled on a later pass.
     if (e->keyval == GDK_KEY_Escape) gtk_window_close(GTK_WINDOW(g_hWnd));
-    // A key held down repeats its press; the toggles take only the first.
     const unsigned code = e->hardware_keycode;
-    if (code < kShellKeycodes) {
-        if (g_shellKeyDown[code]) return TRUE;
-        g_shellKeyDown[code] = true;
-    }
+    if (!FirstPress(code)) return TRUE;
     if (e->keyval == GDK_KEY_F11) OnCommand(kCommandScreenMode);
     // P by its place on the board, like the game's letter keys.
     if (e->keyval == GDK_KEY_Pause || PositionKeyval(e->keyval, code) == GDK_KEY_p) {
@@ -453,6 +468,8 @@ bool SetWindowFullScreen(bool fullScreen) {
     } else {
         gtk_window_unfullscreen(window);
         PlaceMenuBar(false);
+        // The auto-hide may have detached the bar; the window always has it.
+        SetMenu(g_menuBar);
         gtk_widget_set_opacity(g_menuBar, 1.0);
         // Back to the window's scale: menu bar (when attached) + the picture.
         gtk_window_resize(window, kScreenW * g_windowScale,
