@@ -24,6 +24,9 @@ import time
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wayland_session import stop_process, wait_for  # noqa: E402,F401  (shared helpers)
+
 ARGS = None
 SCREEN_W, SCREEN_H = 1280, 1024
 ABOUT_CAPTION = "ﾊﾞｰｼﾞｮﾝ情報"
@@ -33,17 +36,6 @@ CONTROLS_CAPTION = "操作方法"
 JAPANESE = {"LANGUAGE": "ja"}
 ENGLISH = {"LANG": "C", "LANGUAGE": "", "LC_ALL": ""}
 SCENE_TITLE, SCENE_PLAY = 1, 2
-
-
-def wait_for(predicate, timeout=10.0, step=0.1, what="condition"):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(step)
 
 
 def dismiss_boxes(display, game, first_wait=8.0, next_wait=3.0):
@@ -66,17 +58,6 @@ def dismiss_boxes(display, game, first_wait=8.0, next_wait=3.0):
             time.sleep(0.2)
             return box not in display.windows("^Error$", game.proc.pid)
         wait_for(dismissed, what="the box to close")
-
-
-def stop_process(proc, grace=5.0):
-    if proc is None or proc.poll() is not None:
-        return
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(timeout=grace)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 class Display:
@@ -219,8 +200,10 @@ class Game:
         full_env = dict(display.env, SDL_AUDIODRIVER="dummy", **JAPANESE,
                         XDG_CONFIG_HOME=config or os.path.join(workdir, "config"))
         full_env.update(env or {})
-        self.proc = subprocess.Popen([program or ARGS.game, *args], cwd=workdir, env=full_env,
-                                     stdout=self.log, stderr=subprocess.PIPE)
+        # A display may run its clients its own way (as another user).
+        spawn = getattr(display, "popen", subprocess.Popen)
+        self.proc = spawn([program or ARGS.game, *args], cwd=workdir, env=full_env,
+                          stdout=self.log, stderr=subprocess.PIPE)
         self.errors = []  # stderr's lines so far
         # Read as it comes, so that a full pipe never blocks the game.
         self.reader = threading.Thread(target=self._read_errors, daemon=True)
@@ -519,6 +502,32 @@ class PauseTest(DesktopTest):
             again, _ = self.picture_mean(window, "resumed-" + key)
             self.assertGreater(again, playing * 0.75, "the overlay stayed")
 
+    def test_a_pause_keeps_its_dimmed_picture_across_a_screen_mode_switch(self):
+        game, window = self.start_to_play()
+        d = self.display
+        menu = self.menu_height(window)
+        playing, _ = self.picture_mean(window, "playing")
+        d.key("p")
+        wait_for(lambda: game.read("g_bActive") == 0, what="the pause")
+        # Paused in the window, then full screen; paused there, then back.
+        for full in (True, False):
+            d.key("F11")
+            if full:
+                wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H),
+                         what="full screen")
+                time.sleep(0.5)
+                shot = d.screenshot(os.path.join(self.workdir, "paused-full.png"))
+                mean = image_mean(shot, "1280x960+0+32")
+                centre = image_mean(shot, "480x120+400+452")
+            else:
+                wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu), what="the window")
+                time.sleep(0.5)
+                mean, centre = self.picture_mean(window, "paused-window")
+            self.assertGreater(mean, playing * 0.2, f"black under the overlay (full: {full})")
+            self.assertLess(mean, playing * 0.75, f"not dimmed (full: {full})")
+            self.assertGreater(centre, mean, f"no PAUSED (full: {full})")
+            self.assertEqual(game.read("g_bActive"), 0)
+
     def test_p_let_go_in_an_open_menu_still_resumes_at_its_next_press(self):
         game, _ = self.start_to_title()
         d = self.display
@@ -683,6 +692,34 @@ class MenuBarTest(DesktopTest):
             d.pointer(640, 32 + 2 * row)
             wait_for(lambda: not bar_shown(), timeout=3, what=f"the bar to go at row {row}")
             self.assertFalse(d.cursor_visible())
+
+
+    def test_the_window_keeps_its_menu_bar_after_the_bar_went_in_full_screen(self):
+        game, window = self.start_to_title()
+        d = self.display
+        menu = self.menu_height(window)
+        frames = self.title_frames()
+
+        def bar_shown():
+            shot = d.screenshot(os.path.join(self.workdir, "bar.png"))
+            return image_mean(shot, f"{SCREEN_W}x{menu}+0+32") > 0.5
+
+        for round_ in range(2):
+            d.key("F11")
+            wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H), what="full screen")
+            d.pointer(640, 40)
+            wait_for(bar_shown, what="the menu bar at the top")
+            d.pointer(640, 32 + 2 * 250)
+            wait_for(lambda: not bar_shown(), what="the bar to go")
+            d.key("F11")
+            wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu),
+                     what=f"the window with its menu bar (round {round_})")
+            time.sleep(0.4)
+            self.assertTrue(d.cursor_visible())
+            shot = d.screenshot(os.path.join(self.workdir, f"back-{round_}.png"), window)
+            self.assertGreater(image_mean(shot, f"640x{menu}+0+0"), 0.5, "no menu bar")
+            picture = self.windowed_picture(window, menu, f"back-{round_}")
+            self.assertTrue(self.matches_title(picture, frames))
 
 
 class F11Test(DesktopTest):

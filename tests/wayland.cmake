@@ -1,0 +1,43 @@
+# The desktop program on Wayland (labels "desktop" and "wayland"): a
+# headless sway per test group, screenshots with grim, keys with wtype and,
+# for keys by their place on other layouts, a small virtual-keyboard client.
+# Under root the tests run sway and the game as a user they make.
+find_program(WAYLAND_SCANNER wayland-scanner)
+find_package(PkgConfig)
+if(PkgConfig_FOUND)
+  pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
+  pkg_check_modules(XKBCOMMON IMPORTED_TARGET xkbcommon)
+endif()
+if(TARGET torvalune AND TARGET torvalune-replay AND WAYLAND_SCANNER AND WAYLAND_CLIENT_FOUND
+   AND XKBCOMMON_FOUND)
+  # wayland-scanner writes the protocol's code in C.
+  enable_language(C)
+  set(protocol ${CMAKE_CURRENT_LIST_DIR}/wayland/virtual-keyboard-unstable-v1.xml)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/wayland)
+  add_custom_command(
+    OUTPUT ${generated}/virtual-keyboard-unstable-v1-client-protocol.h
+           ${generated}/virtual-keyboard-unstable-v1-protocol.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
+    COMMAND ${WAYLAND_SCANNER} client-header ${protocol}
+            ${generated}/virtual-keyboard-unstable-v1-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${protocol}
+            ${generated}/virtual-keyboard-unstable-v1-protocol.c
+    DEPENDS ${protocol})
+  add_executable(torvalune-wayland-keys ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_keys.cpp
+    ${generated}/virtual-keyboard-unstable-v1-protocol.c)
+  target_include_directories(torvalune-wayland-keys PRIVATE ${generated})
+  target_link_libraries(torvalune-wayland-keys PRIVATE PkgConfig::WAYLAND_CLIENT
+    PkgConfig::XKBCOMMON)
+
+  foreach(group WaylandWindowTest WaylandFramesTest WaylandKeysTest WaylandPauseTest
+                WaylandFullScreenTest WaylandZoomTest WaylandHiDpiTest)
+    add_test(NAME wayland_e2e_${group}
+      COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/wayland_e2e.py
+        --game $<TARGET_FILE:torvalune>
+        --replay $<TARGET_FILE:torvalune-replay>
+        --keys $<TARGET_FILE:torvalune-wayland-keys>
+        --data ${PROJECT_SOURCE_DIR}/data
+        ${group})
+    set_tests_properties(wayland_e2e_${group} PROPERTIES LABELS "desktop;wayland" TIMEOUT 600)
+  endforeach()
+endif()

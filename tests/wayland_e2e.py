@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""The desktop program end to end on Wayland: a headless sway per test
+(wayland_session.Sway), the game started as a Wayland session starts it
+(WAYLAND_DISPLAY, and an X display set beside it that must not be taken),
+grim's screenshots against the replay tool's frames, keys from wtype.
+
+usage: wayland_e2e.py --game PATH --replay PATH --data DIR --keys PATH
+                      [unittest arguments]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_e2e as e2e  # noqa: E402
+from desktop_e2e import (ABOUT_CAPTION, ENGLISH, SCENE_PLAY, SCENE_TITLE, Game, crop,  # noqa: E402
+                         image_difference, image_mean, wait_for)
+from wayland_session import Stage, Sway, stop_process, user_dir  # noqa: E402
+
+ARGS = None
+STAGED = {}
+RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings",
+                         "second-game.tvr")
+
+
+class WaylandTest(unittest.TestCase):
+    OUTPUT = (1280, 1024)
+    SCALE = 1
+
+    def setUp(self):
+        self.sway = Sway(*self.OUTPUT, scale=self.SCALE, keys=ARGS.keys)
+        self.addCleanup(self.sway.close)
+        self.workdir = user_dir("torvalune-wl-e2e-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+        # As a Wayland session has it: an X display named too.
+        self.sway.env["DISPLAY"] = ":97"
+
+    def start(self, env=None, args=()):
+        workdir = user_dir("game-", self.workdir)
+        os.symlink(STAGED["data"], os.path.join(workdir, "data"))
+        game = Game(self.sway, workdir, STAGED["game"], env,
+                    args, config=os.path.join(workdir, "config"))
+        game.workdir = workdir
+        self.addCleanup(game.stop)
+        return game
+
+    def start_to_title(self, **start):
+        game = self.start(**start)
+        self.sway.window(game.proc.pid, "torvalune")
+        wait_for(lambda: (lambda scene, frames: scene == SCENE_TITLE and frames > 60)(
+            *game.ticks()), what="the title's first ticks")
+        return game
+
+    def start_to_play(self, **start):
+        game = self.start_to_title(**start)
+        self.sway.hold("Return", 0.2)
+        wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
+        wait_for(lambda: game.ticks()[1] > 110, what="the banner's end")
+        return game
+
+    def rect(self, game):
+        return self.sway.window(game.proc.pid, "torvalune")
+
+    def shot(self, game, name, rect=None):
+        return self.sway.screenshot(os.path.join(self.workdir, name + ".png"),
+                                    rect or self.rect(game))
+
+    def menu_rows(self, shot):
+        return e2e.DesktopTest.menu_bar_rows(self, shot)
+
+    def title_frames(self):
+        if not hasattr(self, "_title_frames"):
+            self._title_frames = e2e.DesktopTest.title_frames(self)
+        return self._title_frames
+
+    def matches(self, picture, frames):
+        return any(image_difference(picture, f) == 0 for f in frames)
+
+    def picture(self, shot, factor, top, left, name):
+        """The 640 x 480 picture shown at factor x factor at (left, top),
+        checked to be made of whole blocks."""
+        pw, ph = 640 * factor, 480 * factor
+        big = crop(shot, f"{pw}x{ph}+{left}+{top}", os.path.join(self.workdir, name + "-p.png"))
+        small = crop(big, f"{pw}x{ph}+0+0", os.path.join(self.workdir, name + "-s.png"),
+                     sample="640x480")
+        regrown = crop(small, "640x480+0+0", os.path.join(self.workdir, name + "-r.png"),
+                       sample=f"{pw}x{ph}")
+        self.assertEqual(image_difference(big, regrown), 0, f"{name}: not {factor} x {factor}")
+        return small
+
+    def assert_window_picture(self, game, factor, name, frames=None, device=1):
+        """The window: menu bar, then the title picture at factor (device
+        pixels) centred on black in the rest."""
+        x, y, width, height = (v * device for v in self.rect(game))
+        shot = self.shot(game, name)
+        menu = self.menu_rows(shot)
+        self.assertTrue(15 * device <= menu <= 60 * device, f"{name}: menu bar of {menu} rows")
+        pw, ph = 640 * factor, 480 * factor
+        left, top = (width - pw) // 2, menu + (height - menu - ph) // 2
+        small = self.picture(shot, factor, top, left, name)
+        self.assertTrue(self.matches(small, frames or self.title_frames()),
+                        f"{name}: another picture")
+        if left > 0:
+            self.assertEqual(image_mean(shot, f"{left}x{ph}+0+{top}"), 0, f"{name}: left border")
+        if top > menu:
+            self.assertEqual(image_mean(shot, f"{pw}x{top - menu}+{left}+{menu}"), 0,
+                             f"{name}: top border")
+        return menu
+
+
+class WaylandWindowTest(WaylandTest):
+    def test_a_wayland_session_gets_a_wayland_window_showing_the_title(self):
+        game = self.start_to_title()
+        # Not an X client: there is no X server to be one of.
+        self.assertEqual(self.sway.windows(game.proc.pid)[0].get("shell"), "xdg_shell")
+        x, y, width, height = self.rect(game)
+        self.assertEqual(width, 640)
+        menu = self.assert_window_picture(game, 1, "title")
+        self.assertEqual(height, 480 + menu)
+        self.assertEqual(game.error_lines() if game.proc.poll() is not None else [], [])
+
+
+class WaylandFramesTest(WaylandTest):
+    def test_the_picture_follows_the_ticks_exactly(self):
+        # A recording watched tick by tick; each screenshot must be the
+        # replay tool's frame of a tick between the reads around it.
+        game = self.start(args=["--watch", STAGED["recording"], "--speed", "1"])
+        self.sway.window(game.proc.pid, "torvalune")
+        ticks = "'(anonymous namespace)::g_ticks'"
+        wait_for(lambda: game.read(ticks) > 4030, 60, what="the second game")
+        shots = []
+        for i in range(5):
+            before = game.read(ticks)
+            shot = self.shot(game, f"tick-{i}")
+            after = game.read(ticks)
+            shots.append((before, after, shot))
+            time.sleep(0.7)
+        out = os.path.join(self.workdir, "frames")
+        os.makedirs(out)
+        ranges = ",".join(f"{max(1, b - 1)}-{a}" for b, a, _ in shots)
+        subprocess.run([ARGS.replay, "--input", STAGED["recording"], "--frames", out,
+                        "--frame-at", ranges], check=True, capture_output=True)
+        seen = []
+        for before, after, shot in shots:
+            menu = self.menu_rows(shot)
+            picture = crop(shot, f"640x480+0+{menu}", shot + "-picture.png")
+            matched = [t for t in range(max(1, before - 1), after + 1)
+                       if image_difference(picture, os.path.join(out, f"frame-{t}.png")) == 0]
+            self.assertTrue(matched, f"the picture between ticks {before} and {after} is none "
+                            "of the replay tool's frames")
+            seen.append(matched[-1])
+        self.assertEqual(len(set(seen)), len(seen), f"the picture stood still: {seen}")
+
+
+class WaylandKeysTest(WaylandTest):
+    def test_the_shield_keys_taps_and_the_arrows(self):
+        game = self.start_to_play()
+        e2e.DesktopTest.calm(self, game)
+        for key, colour in (("x", 2), ("c", 3), ("z", 1)) * 2:
+            # Press and release in one message: well inside a tick.
+            self.sway.key(key)
+            time.sleep(0.1)
+            self.assertEqual(game.read("g_player.shieldColor"), colour, f"the tap of {key}")
+        moved = 0
+        for key, axis, sign in (("Right", 0, 1), ("Left", 0, -1), ("Down", 1, 1), ("Up", 1, -1)):
+            before = game.read("g_player.x", "g_player.y")
+            self.sway.hold(key, 0.4)
+            after = game.read("g_player.x", "g_player.y")
+            delta = (after[axis] - before[axis]) * sign
+            self.assertGreaterEqual(delta, 0, f"{key} moved the player backwards")
+            moved += delta > 0
+        self.assertGreaterEqual(moved, 2)
+
+    def test_keys_by_their_place_on_a_russian_keyboard(self):
+        # Keys pressed by position with the compositor's Russian layout
+        # ("ru" has no Latin group behind it, "ru,us" has one).
+        game = self.start_to_play()
+        e2e.DesktopTest.calm(self, game)
+        for layout in ("ru", "ru,us"):
+            keys = self.sway.keyboard_of(ARGS.keys, layout)
+            self.addCleanup(keys.close)
+            # The places of X, C and Z on a US board.
+            for code, colour in ((45, 2), (46, 3), (44, 1)):
+                keys.key(code)
+                time.sleep(0.2)
+                self.assertEqual(game.read("g_player.shieldColor"), colour,
+                                 f"key {code} on the {layout} layout")
+            for active in (0, 1):
+                keys.key(25)  # P's place
+                wait_for(lambda: game.read("g_bActive") == active,
+                         what=f"P's place {'resuming' if active else 'pausing'} ({layout})")
+            keys.close()
+
+
+class WaylandPauseTest(WaylandTest):
+    def means(self, game, name):
+        shot = self.shot(game, name)
+        menu = self.menu_rows(shot)
+        return image_mean(shot, f"640x480+0+{menu}"), image_mean(shot, f"240x60+200+{menu + 210}")
+
+    def test_p_and_focus_loss_pause_under_the_overlay_and_play_resumes(self):
+        game = self.start_to_play()
+        playing, _ = self.means(game, "playing")
+        self.sway.key("p")
+        wait_for(lambda: game.read("g_bActive") == 0, what="the pause")
+        left = game.read("g_game.timeLeft")
+        time.sleep(0.7)
+        self.assertEqual(game.read("g_game.timeLeft"), left, "ticks while paused")
+        paused, centre = self.means(game, "paused")
+        self.assertLess(paused, playing * 0.75, "no dimmed picture while paused")
+        self.assertGreater(centre, paused, "no PAUSED in the middle")
+        self.sway.key("p")
+        wait_for(lambda: game.read("g_bActive") == 1, what="the resume")
+        wait_for(lambda: game.read("g_game.timeLeft") < left, what="the clock again")
+        self.assertGreater(self.means(game, "resumed")[0], playing * 0.75, "the overlay stayed")
+
+        # Another window takes the focus: the game stands still, and goes on
+        # where it was once it has the focus again.
+        other = self.sway.popen(["foot", "--title", "other", "sleep", "60"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, other)
+        wait_for(lambda: game.read("g_bActive") == 0, what="deactivation")
+        left = game.read("g_game.timeLeft")
+        time.sleep(0.5)
+        self.assertEqual(game.read("g_game.timeLeft"), left)
+        self.sway.command(f"[pid={game.proc.pid}] focus")
+        wait_for(lambda: game.read("g_bActive") == 1, what="reactivation")
+        # No catch-up: the clock runs on from where it stood, tick by tick.
+        self.assertGreater(game.read("g_game.timeLeft"), left - 30)
+
+
+class WaylandFullScreenTest(WaylandTest):
+    def full_screen(self, game, how="F11"):
+        wait_for(lambda: self.rect(game) == (0, 0) + self.OUTPUT, what=f"full screen by {how}")
+        time.sleep(0.4)
+
+    def windowed(self, game, menu):
+        wait_for(lambda: self.rect(game)[2:] == (640, 480 + menu), what="the window again")
+        time.sleep(0.4)
+
+    def bar_shown(self, game, menu):
+        shot = self.sway.screenshot(os.path.join(self.workdir, "bar.png"))
+        return image_mean(shot, f"1280x{menu}+0+32") > 0.5
+
+    def test_f11_and_alt_enter_switch_full_screen_and_back(self):
+        game = self.start_to_title()
+        menu = self.assert_window_picture(game, 1, "window")
+        for keys in (["F11"], ["alt+Return"]):
+            self.sway.key(*keys)
+            self.full_screen(game, keys)
+            # 1280 x 1024: factor 2, 32 black rows above and below.
+            shot = self.sway.screenshot(os.path.join(self.workdir, "full.png"))
+            self.assertEqual(image_mean(shot, "1280x32+0+0"), 0)
+            self.assertEqual(image_mean(shot, "1280x32+0+992"), 0)
+            small = self.picture(shot, 2, 32, 0, "full")
+            self.assertTrue(self.matches(small, self.title_frames()), f"{keys}: the picture")
+            self.sway.key(*keys)
+            self.windowed(game, menu)
+            self.assert_window_picture(game, 1, "back")
+            self.assertEqual(game.ticks()[0], SCENE_TITLE, f"{keys} started a game")
+        self.assertTrue(game.ticking())
+
+    def test_a_paused_game_keeps_its_dimmed_picture_across_a_switch(self):
+        game = self.start_to_play()
+        menu = self.menu_rows(self.shot(game, "playing"))
+        playing = image_mean(self.shot(game, "playing"), f"640x480+0+{menu}")
+        # Paused in the window, then full screen; paused in full screen,
+        # then the window.
+        self.sway.key("p")
+        wait_for(lambda: game.read("g_bActive") == 0, what="the pause")
+        for name, full in (("full", True), ("window", False)):
+            self.sway.key("F11")
+            if full:
+                self.full_screen(game)
+                shot = self.sway.screenshot(os.path.join(self.workdir, "paused-full.png"))
+                mean = image_mean(shot, "1280x960+0+32")
+                centre = image_mean(shot, "480x120+400+452")
+            else:
+                self.windowed(game, menu)
+                shot = self.shot(game, "paused-window")
+                mean = image_mean(shot, f"640x480+0+{menu}")
+                centre = image_mean(shot, f"240x60+200+{menu + 210}")
+            self.assertGreater(mean, playing * 0.2, f"{name}: black under the overlay")
+            self.assertLess(mean, playing * 0.75, f"{name}: not dimmed")
+            self.assertGreater(centre, mean, f"{name}: no PAUSED")
+            self.assertEqual(game.read("g_bActive"), 0)
+        self.sway.key("p")
+        wait_for(lambda: game.read("g_bActive") == 1, what="the resume")
+
+
+class WaylandZoomTest(WaylandTest):
+    OUTPUT = (2048, 1600)
+
+    def test_a_resized_window_and_scale_take_the_largest_whole_factor(self):
+        game = self.start_to_title()
+        menu = self.assert_window_picture(game, 1, "start")
+        for width, height, factor in ((1280, 960, 2), (1920, 1440, 3), (1500, 1100, 2),
+                                      (640, 480, 1)):
+            self.sway.resize(game.proc.pid, width, height + menu)
+            wait_for(lambda: self.rect(game)[2:] == (width, height + menu),
+                     what=f"the window at {width} x {height}")
+            time.sleep(0.4)
+            self.assert_window_picture(game, factor, f"zoom-{width}")
+        game.stop()
+        for n in (2, 3):
+            game = self.start_to_title(args=["--scale", str(n)])
+            self.assertEqual(self.rect(game)[2], 640 * n)
+            self.assert_window_picture(game, n, f"scale-{n}")
+            game.stop()
+
+
+class WaylandHiDpiTest(WaylandTest):
+    OUTPUT = (2048, 1600)
+    SCALE = 2
+
+    def test_on_a_scale_2_output_the_picture_is_whole_device_pixels(self):
+        game = self.start_to_title()
+        # 1 x in logical pixels: 2 device pixels a picture pixel.
+        self.assertEqual(self.rect(game)[2], 640)
+        self.assert_window_picture(game, 2, "hidpi", device=2)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--keys", required=True)
+    ARGS, rest = parser.parse_known_args()
+    e2e.ARGS = ARGS
+    # What the session's user runs and reads, where it can read it.
+    stage = Stage()
+    try:
+        STAGED["game"] = stage.add(ARGS.game, "bin/torvalune")
+        locale = os.path.join(os.path.dirname(ARGS.game), "locale")
+        if os.path.isdir(locale):
+            stage.add(locale, "bin/locale")
+        STAGED["data"] = stage.add(ARGS.data, "data")
+        STAGED["recording"] = stage.add(RECORDING)
+        ARGS.keys = stage.add(ARGS.keys)
+        program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+    finally:
+        stage.close()
+    sys.exit(not program.result.wasSuccessful())
+
+
+if __name__ == "__main__":
+    main()
