@@ -376,6 +376,21 @@ test("scripted play matches the replay tool, paced", async (ctx) => {
   assert.ok(tune && tune[0], "the main tune plays, looping");
   assert.ok(tune[1] > 1 && Math.abs(tune[2] - 2 * tune[1]) < 1e-6 && tune[3] >= tune[2] - 0.01,
     `loop ${tune[1]}..${tune[2]} s in ${tune[3]} s`);
+  // The page made the loop from one pass: the jump from its end back to its
+  // start is no larger a step than the tune's own from sample to sample.
+  const [seam, step] = await page.evaluate(`(() => {
+    const t = torvalune.audio.tune, rate = t.buffer.sampleRate;
+    const start = Math.round(t.loopStart * rate), end = Math.round(t.loopEnd * rate);
+    let seam = 0, step = 0;
+    for (let c = 0; c < t.buffer.numberOfChannels; ++c) {
+      const d = t.buffer.getChannelData(c);
+      seam = Math.max(seam, Math.abs(d[start] - d[end - 1]));
+      let sum = 0;
+      for (let i = start + 1; i < end; ++i) sum += Math.abs(d[i] - d[i - 1]);
+      step = Math.max(step, sum / (end - start));
+    }
+    return [seam, step]; })()`);
+  assert.ok(seam <= 3 * step, `the loop's seam steps ${seam}, the tune ${step} on average`);
 
   // The picture on the screen: a whole factor, each game pixel a square.
   const rect = await page.evaluate("(() => { const r = document.getElementById('screen')" +
