@@ -585,7 +585,8 @@ test("a phone: touch controls, Start by touch, two fingers at once", async (ctx)
       const box = (el) => { const r = el.getBoundingClientRect();
         return { x: r.x, y: r.y, w: r.width, h: r.height }; };
       return { controls: [...document.querySelectorAll("#touch [data-button]")].map((el) =>
-          ({ button: el.dataset.button, label: el.getAttribute("aria-label"), ...box(el),
+          ({ button: el.dataset.button, label: el.getAttribute("aria-label"),
+             pressed: el.getAttribute("aria-pressed"), ...box(el),
              touchAction: getComputedStyle(el).touchAction,
              select: getComputedStyle(el).userSelect })),
         picture: box(document.getElementById(torvalune.shown.mode === "sharp" ? "view" : "screen")),
@@ -601,6 +602,7 @@ test("a phone: touch controls, Start by touch, two fingers at once", async (ctx)
       ["A", "B", "C", "Down", "Left", "Right", "Start", "Up"], name);
     for (const c of layout.controls) {
       assert.ok(c.label, `${name}: ${c.button} has a label`);
+      assert.equal(c.pressed, "false", `${name}: ${c.button} not held`);
       assert.ok(c.w >= 40 && c.h >= 40, `${name}: ${c.button} is ${c.w} x ${c.h}`);
       assert.ok(c.x >= 0 && c.y >= 0 && c.x + c.w <= device.width && c.y + c.h <= device.height,
         `${name}: ${c.button} on the screen at ${c.x},${c.y}`);

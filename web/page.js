@@ -543,7 +543,10 @@
   const kButtonFlags = { Left: 1, Up: 2, Right: 3, Down: 4, A: 5, B: 6, C: 7, Start: 13 };
   const touch = document.getElementById("touch");
   const controls = [...touch.querySelectorAll("[data-button]")];
-  for (const el of controls) el.setAttribute("aria-label", kTouchLabels[el.dataset.button]);
+  for (const el of controls) {
+    el.setAttribute("aria-label", kTouchLabels[el.dataset.button]);
+    el.setAttribute("aria-pressed", "false");
+  }
   for (const el of touch.querySelectorAll("[data-command]"))
     el.setAttribute("aria-label", kToolLabels[el.dataset.command]);
   const fingers = new Map();  // pointerId -> the control under it, or null
