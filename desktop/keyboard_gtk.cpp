@@ -3,6 +3,8 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
 
+#include <iterator>
+
 KeyBinding g_keyBindings[kMaxKeyBindings];
 int g_keyBindingCount = 0;
 
@@ -16,16 +18,20 @@ bool g_down[kKeycodes];
 // Buttons whose key went down since the last read.
 uint16_t g_tapped = 0;
 
-constexpr KeyBinding kDefaultBindings[] = {
-    {GDK_KEY_space, ButtonA},  {GDK_KEY_KP_Space, ButtonA},
-    {GDK_KEY_z, ButtonA},      {GDK_KEY_x, ButtonB},
-    {GDK_KEY_c, ButtonC},      {GDK_KEY_Return, Start},
-    {GDK_KEY_KP_Enter, Start}, {GDK_KEY_Up, Up},
-    {GDK_KEY_KP_Up, Up},       {GDK_KEY_Left, Left},
-    {GDK_KEY_KP_Left, Left},   {GDK_KEY_Right, Right},
-    {GDK_KEY_KP_Right, Right}, {GDK_KEY_Down, Down},
-    {GDK_KEY_KP_Down, Down},
+// The key values of each of the game's keys (Key order): the main one, then
+// the keypad's, bound by the default key map (kDefaultKeyMap).
+constexpr unsigned kKeyvals[][2] = {
+    {GDK_KEY_space, GDK_KEY_KP_Space},
+    {GDK_KEY_Return, GDK_KEY_KP_Enter},
+    {GDK_KEY_Up, GDK_KEY_KP_Up},
+    {GDK_KEY_Left, GDK_KEY_KP_Left},
+    {GDK_KEY_Right, GDK_KEY_KP_Right},
+    {GDK_KEY_Down, GDK_KEY_KP_Down},
+    {GDK_KEY_z, 0},
+    {GDK_KEY_x, 0},
+    {GDK_KEY_c, 0},
 };
+static_assert(std::size(kKeyvals) == static_cast<size_t>(Key::Count));
 
 // X and Wayland key codes are the kernel's evdev codes + 8. The letters and
 // digits of a US board, for keyboards with no Latin layout at all.
@@ -68,7 +74,9 @@ uint16_t ButtonsOf(unsigned keyval) {
 
 void SetDefaultKeyBindings() {
     g_keyBindingCount = 0;
-    for (const KeyBinding& b : kDefaultBindings) g_keyBindings[g_keyBindingCount++] = b;
+    for (const KeyButton& k : kDefaultKeyMap)
+        for (const unsigned keyval : kKeyvals[static_cast<int>(k.key)])
+            if (keyval) g_keyBindings[g_keyBindingCount++] = {keyval, k.button};
 }
 
 bool IsShellKey(unsigned keyval) {

@@ -12,16 +12,8 @@ int IsButtonDown(int32_t button) {
 void ClearButtons() { std::memset(g_buttons, 0, sizeof g_buttons); }
 
 void ApplyKeyboard(const bool (&held)[static_cast<int>(Key::Count)]) {
-    auto key = [&](Key k) { return held[static_cast<int>(k)]; };
-    if (key(Key::Space)) g_buttons[ButtonA] = 1;
-    if (key(Key::Enter)) g_buttons[Start] = 1;
-    if (key(Key::Up)) g_buttons[Up] = 1;
-    if (key(Key::Left)) g_buttons[Left] = 1;
-    if (key(Key::Right)) g_buttons[Right] = 1;
-    if (key(Key::Down)) g_buttons[Down] = 1;
-    if (key(Key::Z)) g_buttons[ButtonA] = 1;
-    if (key(Key::X)) g_buttons[ButtonB] = 1;
-    if (key(Key::C)) g_buttons[ButtonC] = 1;
+    for (const KeyButton& k : kDefaultKeyMap)
+        if (held[static_cast<int>(k.key)]) g_buttons[k.button] = 1;
 }
 
 void ApplyController(const ControllerReading& r) {

@@ -28,8 +28,20 @@ void ClearButtons();
 // Keys the game knows, independent of any window system's key codes.
 enum class Key : uint8_t { Space, Enter, Up, Left, Right, Down, Z, X, C, Count };
 
-// ORs the held keys into the flags (Space and Z give ButtonA, X ButtonB,
-// C ButtonC, Enter Start, the arrows the directions).
+// The default key map of every host: which key gives which button. A host
+// finds the keys its own way (the desktop by key value, with the keypad's
+// too; the page by the key's place).
+struct KeyButton {
+    Key key;
+    Button button;
+};
+constexpr KeyButton kDefaultKeyMap[] = {
+    {Key::Space, ButtonA}, {Key::Z, ButtonA},   {Key::X, ButtonB},
+    {Key::C, ButtonC},     {Key::Enter, Start}, {Key::Up, Up},
+    {Key::Left, Left},     {Key::Right, Right}, {Key::Down, Down},
+};
+
+// ORs the held keys into the flags by the default key map.
 void ApplyKeyboard(const bool (&held)[static_cast<int>(Key::Count)]);
 
 // ORs one controller reading into the flags: axes -1000..1000 with strict
