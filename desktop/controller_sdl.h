@@ -1,5 +1,5 @@
 // The desktop's game controller, read through SDL2's game-controller API
-// by controller_sdl.cpp (which also implements input/input.h).
+// by controller_sdl.cpp (which also implements platform/input.h).
 #pragma once
 
 #include <cstdint>

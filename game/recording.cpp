@@ -279,7 +279,6 @@ bool RecorderEndRun() {
 }
 
 const RecordedGame& LastRecordedGame() { return g_recorder.last; }
-int64_t RecorderTicks() { return g_recorder.ticks; }
 bool RecorderFull() { return g_recorder.full; }
 
 bool WriteRecording(const RecordedGame& game, const char* date, const char* program,

@@ -62,8 +62,6 @@ bool RecorderTick();
 // at the last tick.
 bool RecorderEndRun();
 const RecordedGame& LastRecordedGame();
-// Ticks recorded so far.
-int64_t RecorderTicks();
 // The buffer ran out (after about a million changes of the buttons): the
 // run is no longer recorded and no further game can be written.
 bool RecorderFull();

@@ -1,6 +1,6 @@
 // The 16 button flags the game reads each tick, and the mapping of the
 // keyboard and the controller onto them. The sources themselves are read by
-// the platform's PollInput (input/input.h).
+// the platform's PollInput (platform/input.h).
 #pragma once
 
 #include <cstdint>
