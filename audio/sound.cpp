@@ -42,21 +42,27 @@ void ReleaseSoundTable() {
     }
 }
 
+namespace {
+// DefineSound's isMidi and looping flags.
+constexpr uint8_t kWave = 0, kTune = 1;
+constexpr uint8_t kOnce = 0, kLooping = 1;
+}  // namespace
+
 void DefineSounds() {
-    DefineSound("data/mecha09_r.wav", 1, 0, 0);
-    DefineSound("data/puu78.wav", 2, 0, 0);
-    DefineSound("data/power22.wav", 3, 0, 0);
-    DefineSound("data/puu58.wav", 4, 0, 0);
-    DefineSound("data/voice030.wav", 5, 0, 0);
-    DefineSound("data/noise15.wav", 6, 0, 0);
-    DefineSound("data/open13.wav", 7, 0, 0);
-    DefineSound("data/voice005.wav", 8, 0, 0);
-    DefineSound("data/torvalune.mid", 9, 1, 1);
-    DefineSound("data/puu25.wav", 10, 0, 0);
-    DefineSound("data/puu03.wav", 11, 0, 0);
-    DefineSound("data/gameover.mid", 12, 1, 0);
-    DefineSound("data/push01.wav", 13, 0, 0);
-    DefineSound("data/pi24.wav", 14, 0, 0);
-    DefineSound("data/chari08.wav", 15, 0, 0);
-    DefineSound("data/cursor08.wav", 16, 0, 0);
+    DefineSound("data/mecha09_r.wav", SndShotLaunch, kWave, kOnce);
+    DefineSound("data/puu78.wav", SndShield, kWave, kOnce);
+    DefineSound("data/power22.wav", SndDrop, kWave, kOnce);
+    DefineSound("data/puu58.wav", SndShotTouch, kWave, kOnce);
+    DefineSound("data/voice030.wav", SndEnemyDestroyed, kWave, kOnce);
+    DefineSound("data/noise15.wav", SndPlayerDies, kWave, kOnce);
+    DefineSound("data/open13.wav", SndVanish, kWave, kOnce);
+    DefineSound("data/voice005.wav", SndEnemyRises, kWave, kOnce);
+    DefineSound("data/torvalune.mid", SndMainTune, kTune, kLooping);
+    DefineSound("data/puu25.wav", SndRefill, kWave, kOnce);
+    DefineSound("data/puu03.wav", SndUnused, kWave, kOnce);
+    DefineSound("data/gameover.mid", SndGameOverTune, kTune, kOnce);
+    DefineSound("data/push01.wav", SndPickUp, kWave, kOnce);
+    DefineSound("data/pi24.wav", SndCapsule, kWave, kOnce);
+    DefineSound("data/chari08.wav", SndScoreItem, kWave, kOnce);
+    DefineSound("data/cursor08.wav", SndBonusItem, kWave, kOnce);
 }
