@@ -32,11 +32,13 @@ ProbeHook g_probeHook = nullptr;
 
 namespace {
 
-char g_title[100];
-char g_windowClass[100];
 uint32_t g_frameStart;
 
-// One pass handles one batch of waiting events, or ticks; never both.
+// One pass handles one batch of waiting events, or ticks; never both. The
+// loop is pumped by hand, not left to g_timeout_add: a GLib timeout wakes
+// late by the main loop's own slack and would drift from the pace (kTickMs),
+// where this loop sleeps to the tick's end itself (SleepMs corrects its
+// wake-ups).
 int FrameLoop() {
     bool wasModal = false;
     for (;;) {
@@ -94,8 +96,6 @@ int main(int argc, char** argv) {
     gtk_disable_setlocale();  // done above, with LANGUAGE honoured everywhere
     if (const int status = ParseDesktopOptions(&argc, &argv); status >= 0) return status;
     if (g_options.watchPath && !LoadWatchedRecording(g_options.watchPath)) return 1;
-    LoadStringEntry(kStringTitle, g_title, sizeof g_title);
-    LoadStringEntry(kStringWindowClass, g_windowClass, sizeof g_windowClass);
     // SDL would turn SIGINT and SIGTERM into events that nobody reads: SIGINT
     // keeps ending the process, SIGTERM closes the window (below).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     const bool fullScreen =
         g_options.fullScreen >= 0 ? g_options.fullScreen == 1 : g_settings.fullScreen;
 
-    RegisterWindowClass(g_windowClass);
-    if (!CreateMainWindow(g_title)) return kStartFailed;
+    RegisterProgram(kProgramName);
+    if (!CreateMainWindow(kProgramName)) return kStartFailed;
     for (const int signal : {SIGTERM, SIGHUP})
         g_unix_signal_add(signal, OnEndingSignal, GINT_TO_POINTER(signal));
     if (!InitAudio()) return kStartFailed;

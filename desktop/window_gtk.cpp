@@ -28,10 +28,6 @@ bool g_bQuitPosted = false;
 
 namespace {
 
-constexpr int kCommandAbout = 104;
-constexpr int kCommandExit = 105;
-constexpr int kCommandScreenMode = 32771;
-
 constexpr const char* kResourcePath = "/torvalune/";
 
 GtkWidget* g_layout = nullptr;   // vertical box: menu bar (windowed), picture
@@ -113,21 +109,15 @@ int CurrentScale() {
     return scale < 1 ? 1 : scale > kMaxWindowScale ? kMaxWindowScale : scale;
 }
 
-void OnCommand(int id) {
-    switch (id) {
-        case kCommandAbout: ShowAboutBox(); break;
-        case kCommandExit: gtk_widget_destroy(g_hWnd); break;
-        case kCommandScreenMode:
-            if (!ToggleScreenMode()) gtk_widget_destroy(g_hWnd);
-            break;
-        default: break;
-    }
+// The menu's commands, each its own handler as GtkBuilder connects them.
+void ScreenModeCommand() {
+    if (!ToggleScreenMode()) gtk_widget_destroy(g_hWnd);
 }
 
-void OnCommandExit(GtkMenuItem*, gpointer) { OnCommand(kCommandExit); }
-void OnCommandAbout(GtkMenuItem*, gpointer) { OnCommand(kCommandAbout); }
+void OnCommandExit(GtkMenuItem*, gpointer) { gtk_widget_destroy(g_hWnd); }
+void OnCommandAbout(GtkMenuItem*, gpointer) { ShowAboutBox(); }
 void OnCommandControls(GtkMenuItem*, gpointer) { ShowControlsBox(); }
-void OnCommandScreenMode(GtkMenuItem*, gpointer) { OnCommand(kCommandScreenMode); }
+void OnCommandScreenMode(GtkMenuItem*, gpointer) { ScreenModeCommand(); }
 // The open menu takes the keyboard, so the game would never see releases.
 void OnMenuShown(GtkWidget*, gpointer) { ForgetKeys(); }
 
@@ -177,7 +167,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     // Alt+Enter, the full-screen key players try first: the shell's, not
     // the game's Start.
     if (IsAltEnter(e)) {
-        if (FirstPress(e->hardware_keycode)) OnCommand(kCommandScreenMode);
+        if (FirstPress(e->hardware_keycode)) ScreenModeCommand();
         return TRUE;
     }
     KeyboardEvent(e->keyval, e->hardware_keycode, true);
@@ -186,7 +176,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     if (e->keyval == GDK_KEY_Escape) gtk_window_close(GTK_WINDOW(g_hWnd));
     const unsigned code = e->hardware_keycode;
     if (!FirstPress(code)) return TRUE;
-    if (e->keyval == GDK_KEY_F11) OnCommand(kCommandScreenMode);
+    if (e->keyval == GDK_KEY_F11) ScreenModeCommand();
     // P by its place on the board, like the game's letter keys.
     if (e->keyval == GDK_KEY_Pause || PositionKeyval(e->keyval, code) == GDK_KEY_p) {
         g_bPaused = !g_bPaused;
@@ -319,9 +309,9 @@ void PlaceMenuBar(bool inOverlay) {
 
 }  // namespace
 
-void RegisterWindowClass(const char* className) {
-    g_set_prgname(className);
-    gdk_set_program_class(className);
+void RegisterProgram(const char* name) {
+    g_set_prgname(name);
+    gdk_set_program_class(name);
     const std::span<const uint8_t> data = DesktopResources();
     GBytes* bytes = g_bytes_new_static(data.data(), data.size());
     GResource* resource = g_resource_new_from_data(bytes, nullptr);

@@ -22,7 +22,7 @@ extern int g_windowScale;
 
 // Start-up, before anything else of GTK is used: the program and class
 // names, the embedded resources and the default window icons.
-void RegisterWindowClass(const char* className);
+void RegisterProgram(const char* name);
 // Start-up: the captioned window with its menu bar and a picture area of
 // g_windowScale x 640 x 480 below it (as far as the monitor allows), shown.
 // It can be resized; the picture keeps the largest whole factor that fits.
