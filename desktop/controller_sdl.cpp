@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "desktop/e2e_names.h"
 #include "desktop/keyboard_gtk.h"
 #include "input/button_script.h"
 #include "input/buttons.h"
@@ -13,7 +14,9 @@ namespace {
 
 bool g_bSdlUp = false;
 SDL_GameController* g_pController = nullptr;  // a pad SDL knows the layout of
-SDL_Joystick* g_pJoystick = nullptr;          // the open device, known or not
+}  // namespace
+SDL_Joystick* g_pJoystick = nullptr;  // the open device, known or not (e2e_names.h)
+namespace {
 SDL_JoystickID g_instance = -1;
 
 // Reading positions 0..8 are the buttons that give Start; 0, 1 and 2 also

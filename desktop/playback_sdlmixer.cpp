@@ -23,6 +23,7 @@
 
 #include "audio/midi_song.h"
 #include "audio/sound.h"
+#include "desktop/e2e_names.h"
 #include "desktop/playback_sdlmixer.h"
 #include "desktop/system_desktop.h"
 #include "desktop/tunes/loudness.h"
@@ -107,7 +108,9 @@ struct GiveWay {
 };
 GiveWay g_giveWay[kMixChannels];
 bool g_subsystemUp = false;
-bool g_deviceUp = false;
+}  // namespace
+bool g_deviceUp = false;  // kept for the tests (desktop/e2e_names.h)
+namespace {
 char g_searchDir[kPathMax];
 
 // The load failures of the sound files, told in one box per kind once all
@@ -130,7 +133,9 @@ SDL_SpinLock g_tuneLock = 0;
 Loaded* g_currentTune = nullptr;  // the one tune stream, or none
 bool g_tuneRendering = false;
 float g_tuneBuffer[2 * kBufferFrames];
-std::atomic<bool> g_muted{false};
+}  // namespace
+std::atomic<bool> g_muted{false};  // kept for the tests (desktop/e2e_names.h)
+namespace {
 
 // A start-up step that failed: its line with SDL's reason, then its box;
 // where the device is missing, both say how to play silently.

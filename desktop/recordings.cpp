@@ -1,5 +1,4 @@
-#include "desktop/recordings.h"
-#include "desktop/playback_sdlmixer.h"
+#include "game/host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +17,10 @@
 #include <vector>
 
 #include "desktop/controller_sdl.h"
+#include "desktop/e2e_names.h"
 #include "desktop/options.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/recordings.h"
 #include "desktop/settings.h"
 #include "desktop/strings.h"
 #include "desktop/system_desktop.h"
@@ -64,8 +65,10 @@ int64_t g_watchEnd = 0;
 // frame's time, so that the window answers (Esc at once) meanwhile.
 bool g_bSkipping = false;
 uint32_t g_skipBegan = 0;
-int g_skipShown = -1;  // the percentage on the screen, -1 before any
-constexpr uint32_t kSkipSliceMs = 14;
+}  // namespace
+int g_skipShown = -1;  // kept for the tests (desktop/e2e_names.h)
+namespace {
+constexpr uint32_t kSkipSliceMs = kTickMs;
 constexpr uint32_t kSkipQuietMs = 500;  // shorter goes without a word
 // A game that starts more than a day of play (14 ms ticks) into its run is
 // none a recorder wrote; going through that would take hours.

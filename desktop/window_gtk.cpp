@@ -1,14 +1,14 @@
 // The main window: its creation, its menu and the handling of its events
 // (destruction, activation, keys, menu commands, mouse moves).
 #include "desktop/window_gtk.h"
-#include "desktop/controller_sdl.h"
-#include "desktop/playback_sdlmixer.h"
 
 #include <cstdint>
 #include <span>
 
+#include "desktop/controller_sdl.h"
 #include "desktop/keyboard_gtk.h"
 #include "desktop/options.h"
+#include "desktop/playback_sdlmixer.h"
 #include "desktop/settings.h"
 #include "desktop/strings.h"
 #include "platform/display.h"

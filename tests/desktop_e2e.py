@@ -849,7 +849,7 @@ class SettingsTest(DesktopTest):
         game, _ = self.start_to_play(config=os.path.join(self.workdir, "config"))
         self.calm(game)
         d = self.display
-        self.assertEqual(game.read("'(anonymous namespace)::g_muted'._M_base._M_i"), 1)
+        self.assertEqual(game.read("*(char*)&g_muted"), 1)
         for key, colour in (("q", 2), ("c", 3), ("x", 3), ("z", 1)):
             d.hold(key, 0.1)
             self.assertEqual(game.read("g_player.shieldColor"), colour, f"after {key}")
@@ -951,7 +951,7 @@ class ExitTest(DesktopTest):
         wait_for(lambda: game.ticks()[0] == SCENE_TITLE, what="the title")
         self.display.hold("Return", 0.2)
         wait_for(lambda: game.ticks()[0] == SCENE_PLAY, what="the play scene")
-        self.assertEqual(game.read("'(anonymous namespace)::g_deviceUp'"), 1)
+        self.assertEqual(game.read("g_deviceUp"), 1)
 
     def test_the_sheet_file_stands_in_for_the_missing_resource(self):
         game, window = self.start_to_title(program=ARGS.nosheet, sheet_file=True)
@@ -1102,7 +1102,7 @@ class RecordingTest(DesktopTest):
                     "# score: 0\n# ticks: 6000000\n# hash: 00000000\n")
         game = self.start(args=["--watch", path], env=ENGLISH)
         window = game.window()
-        notice = "'(anonymous namespace)::g_skipShown'"
+        notice = "g_skipShown"
         wait_for(lambda: game.read(notice) >= 0, what="the progress shown")
         # The line alone on black: dark on the whole, lighter in the middle.
         menu = self.menu_height(window)

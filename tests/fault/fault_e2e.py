@@ -195,7 +195,7 @@ class SoundFileTest(FaultTest):
 
 
 class ControllerTest(FaultTest):
-    PAD = "'(anonymous namespace)::g_pJoystick'"
+    PAD = "g_pJoystick"
     OPEN = PAD + " != 0"
 
     def test_a_pad_pulled_out_mid_game_is_let_go_and_the_keyboard_plays_on(self):
