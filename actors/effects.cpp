@@ -35,9 +35,19 @@ void SpawnLabel(int32_t sprite, int32_t x, int32_t y) {
     e.y = y;
 }
 
+// How long the effects live, in ticks.
+constexpr int32_t kItemLife = 1200;        // an item no one takes
+constexpr int32_t kItemBlinkAfter = 1000;  // and blinks towards its end
+constexpr int32_t kFloatLife = 50;         // a score's digits, a label
+constexpr int32_t kCarryTicks = 20;        // a picked-up block's flight
+constexpr int32_t kCarryShownFrom = 10;    // a trail record's first tick drawn
+constexpr int32_t kDebrisLife = 28;
+constexpr int32_t kClearWaitTicks = 50;  // the board cleared, before the clear scene
+constexpr int32_t kClearWaitSleepMs = 30;
+
 void UpdateItem(Effect& e) {
     ++e.age;
-    if (e.age > 1200) e.kind = 0;  // the remaining steps still run
+    if (e.age > kItemLife) e.kind = 0;  // the remaining steps still run
     e.z = 10 - static_cast<int32_t>(std::sin(e.age * 0.06981111111111112) * -10.0);
     switch (e.param) {
         case ItemStar: e.sprite = SprItemStar + (e.age / 10) % 6; break;
@@ -46,7 +56,7 @@ void UpdateItem(Effect& e) {
         case ItemClock: e.sprite = SprItemClock; break;
         default: break;
     }
-    if (e.age > 1000 && e.age % 2 == 0) e.sprite = SprBlank;
+    if (e.age > kItemBlinkAfter && e.age % 2 == 0) e.sprite = SprBlank;
     if (g_player.state == Dying) return;
     if (!(g_player.x - 24 <= e.x && e.x <= g_player.x - 8 && g_player.y - 16 <= e.y &&
           e.y <= g_player.y + 16))
@@ -118,25 +128,25 @@ void UpdateEffects() {
         Effect& e = g_effects[i];
         switch (e.kind) {
             case ScoreDigit:
-                if (++e.life >= 50) e.kind = 0;
+                if (++e.life >= kFloatLife) e.kind = 0;
                 if (g_scene.frameCount % 8 == 0) e.y -= 1;
                 break;
             case Label:
-                if (++e.age >= 50) e.kind = 0;
+                if (++e.age >= kFloatLife) e.kind = 0;
                 if (g_scene.frameCount % 8 == 0) e.y -= 1;
                 break;
             case Carry:
                 ++e.age;
                 e.sprite = SprBlank;
                 if (e.param == 1) {
-                    if (e.age == 20) {
+                    if (e.age == kCarryTicks) {
                         SwapCells(e.x, e.y, e.dx, e.dy);
                         e.kind = 0;
                         MarkMatches(e.chain);
                     }
-                } else if (e.age >= 20) {
+                } else if (e.age >= kCarryTicks) {
                     e.kind = 0;
-                } else if (e.age >= 10) {
+                } else if (e.age >= kCarryShownFrom) {
                     e.sprite = SprBlockTile + e.age;
                 }
                 break;
@@ -149,12 +159,12 @@ void UpdateEffects() {
                     e.vz = static_cast<int32_t>(e.vz * -0.5);
                     e.z = 0;
                 }
-                if (++e.age >= 28) e.kind = 0;
+                if (++e.age >= kDebrisLife) e.kind = 0;
                 break;
             case ClearWait:
                 ++e.age;
-                SleepMs(30);
-                if (e.age > 50 && g_player.state != Dying) {
+                SleepMs(kClearWaitSleepMs);
+                if (e.age > kClearWaitTicks && g_player.state != Dying) {
                     e.kind = 0;
                     SetScene(Clear);
                 }

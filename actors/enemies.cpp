@@ -27,11 +27,11 @@ bool IsBlastable(int32_t state) { return state != Waking && IsSolidState(state);
 
 int32_t Reverse(int32_t dir) {
     switch (dir) {
-        case 1: return 3;
-        case 2: return 4;
-        case 3: return 1;
-        case 4: return 2;
-        default: return 0;
+        case DirLeft: return DirRight;
+        case DirUp: return DirDown;
+        case DirRight: return DirLeft;
+        case DirDown: return DirUp;
+        default: return NoDirection;
     }
 }
 
@@ -260,7 +260,7 @@ void AimAndFire(int32_t slot) {
 int32_t ChooseDirection(int32_t reach, int32_t slot) {
     int32_t list[16];
     int32_t n = 0;
-    for (int32_t d = 1; d <= 4; ++d) {
+    for (int32_t d = DirLeft; d <= DirDown; ++d) {
         const int32_t w = DirectionWeight(reach, slot, d);
         for (int32_t k = 0; k < w && n < 16; ++k) list[n++] = d;
     }

@@ -72,19 +72,19 @@ void UpdateCarry(int32_t code) {
 void UpdateShield(int32_t code) {
     Player& p = g_player;
     int32_t color = p.shieldColor;
-    if (p.shieldColor != 1 && code == 1)
-        color = 1;
-    else if (p.shieldColor != 2 && code == 2)
-        color = 2;
-    else if (p.shieldColor != 3 && code == 4)
-        color = 3;
+    if (p.shieldColor != ShieldRed && code == 1)
+        color = ShieldRed;
+    else if (p.shieldColor != ShieldBlue && code == 2)
+        color = ShieldBlue;
+    else if (p.shieldColor != ShieldYellow && code == 4)
+        color = ShieldYellow;
     if (color != p.shieldColor) {
         p.shieldColor = color;
         p.shieldSwing = 6;
         PlaySound(SndShield);
     }
     if (p.shieldSwing > 0) --p.shieldSwing;
-    if (p.shieldColor < 1 || p.shieldColor > 3) return;
+    if (p.shieldColor < ShieldRed || p.shieldColor > ShieldYellow) return;
     const int32_t base = SprShieldBank + 10 * p.shieldColor;
     if (p.shieldSwing > 3)
         p.shieldSprite = base + 3;
@@ -143,19 +143,20 @@ void Walk(int32_t dx, int32_t dy) {
         p.y += moveY;
         // The horizontal part wins: a diagonal step faces left or right.
         if (moveX < 0)
-            p.facing = 1;
+            p.facing = DirLeft;
         else if (moveX > 0)
-            p.facing = 3;
+            p.facing = DirRight;
         else if (moveY < 0)
-            p.facing = 2;
+            p.facing = DirUp;
         else
-            p.facing = 4;
+            p.facing = DirDown;
         p.walkCount += 1;
     }
     // Sprite banks by facing.
     static constexpr int32_t kBodyBase[5] = {0, SprPlayerLeft, SprPlayerUp, SprPlayerRight,
                                              SprPlayerDown};
-    if (p.facing >= 1 && p.facing <= 4) p.bodySprite = kBodyBase[p.facing] + (p.walkCount / 6) % 8;
+    if (p.facing >= DirLeft && p.facing <= DirDown)
+        p.bodySprite = kBodyBase[p.facing] + (p.walkCount / 6) % 8;
     p.shadowSprite = SprShadow;
 }
 
@@ -252,8 +253,7 @@ bool ShotHitsPlayer(int32_t shot) {
     const Shot& s = g_shots[shot];
     if (p.state == Dying) return false;
     if (s.x < p.x - 16 || s.x > p.x + 16 || s.y < p.y - 16 || s.y > p.y + 16) return false;
-    if ((s.kind == 5 && p.shieldColor == 1) || (s.kind == 6 && p.shieldColor == 2) ||
-        (s.kind == 7 && p.shieldColor == 3))
+    if (s.kind >= RedShot && s.kind <= YellowShot && p.shieldColor == ShieldStopping(s.kind))
         return true;
     if (p.state == Stunned) {
         // A second wrong colour kills without the death sound.
@@ -271,7 +271,7 @@ void DrawPlayer() {
     const Player& p = g_player;
     DrawSprite(p.cursorSprite, 32 * p.tileX + 16, 32 * p.tileY + 32);
     DrawSprite(p.shadowSprite, p.x + 16, p.y + 28);
-    if (p.shieldColor != 0) DrawSprite(p.shieldSprite, p.x + 16, p.y + 32);
+    if (p.shieldColor != NoShield) DrawSprite(p.shieldSprite, p.x + 16, p.y + 32);
     DrawSprite(p.bodySprite, p.x + 16, p.y + 28);
     if (p.holdFrames >= 4) DrawSprite(p.pickSprite, 32 * p.pickX + 16, 32 * p.pickY + 32);
 }

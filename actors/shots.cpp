@@ -12,7 +12,7 @@
 
 namespace {
 
-bool IsLiveKind(int32_t kind) { return kind >= 5 && kind <= 7; }
+bool IsLiveKind(int32_t kind) { return kind >= RedShot && kind <= YellowShot; }
 
 // Sprites by kind 5, 6, 7.
 constexpr int32_t kLaunchBase[3] = {SprOrbRed + 1, SprOrbBlue + 1, SprOrbYellow + 1};
@@ -62,11 +62,11 @@ void UpdateLaunching(int32_t slot) {
         s.kind = 0;
         return;
     }
-    const int32_t k = s.kind - 5;
+    const int32_t k = s.kind - RedShot;
     s.delay -= 1;
     s.sprite = kLaunchBase[k] + 4 - s.delay / 4;
     if (s.delay > 0) return;
-    s.sprite = (s.dir == 1 || s.dir == 3) ? kFlyHorizontal[k] : kFlyVertical[k];
+    s.sprite = (s.dir == DirLeft || s.dir == DirRight) ? kFlyHorizontal[k] : kFlyVertical[k];
     s.state = Flying;
     PlaySound(SndShotLaunch);
 }

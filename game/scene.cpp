@@ -15,13 +15,20 @@ static_assert(sizeof kCreditLine == 21, "the credit line has 20 characters");
 
 namespace {
 
+// Ticks of the scenes' steps.
+constexpr int32_t kStartIgnoredTicks = 50;  // a Start held over from before is not taken
+constexpr int32_t kMessageTicks = 100;      // "YOU FAILED", "TIME OVER", the clear bonus
+constexpr int32_t kGameOverTicks = 500;     // then back to the title without a key
+constexpr int32_t kRoundSelectRepeat = 10;  // ticks between two steps of the round selector
+constexpr int32_t kBannerTicks = 100;       // the round's banner over the start of play
+
 void StartRoundFromScratch() {
     GenerateBoard();
     SetupRound();
 }
 
 void UpdateTitle() {
-    if (g_scene.step == 1) {
+    if (g_scene.step == TitleWipe) {
         DrawGameScreen();
         if (DrawWipe(true)) {
             PlaySound(SndMainTune);
@@ -37,16 +44,16 @@ void UpdateTitle() {
     DrawNumber(375, 416, 3, g_game.round);
     if (IsButtonDown(Up) && g_scene.auxCounter <= 0) {
         if (g_game.round < 99) ++g_game.round;
-        g_scene.auxCounter = 10;
+        g_scene.auxCounter = kRoundSelectRepeat;
     }
     if (IsButtonDown(Down) && g_scene.auxCounter <= 0) {
         if (g_game.round > 1) --g_game.round;
-        g_scene.auxCounter = 10;
+        g_scene.auxCounter = kRoundSelectRepeat;
     }
     --g_scene.auxCounter;
     ++g_scene.timer;
-    if (g_scene.timer > 50 && IsButtonDown(Start)) {
-        g_scene.step = 1;
+    if (g_scene.timer > kStartIgnoredTicks && IsButtonDown(Start)) {
+        g_scene.step = TitleWipe;
         g_game.score = 0;
         g_game.lives = 3;
         StartRoundFromScratch();
@@ -61,14 +68,14 @@ void UpdatePlay() {
     UpdateCells();
     DrawGameScreen();
     ++g_scene.auxCounter;
-    if (g_scene.auxCounter < 100 && g_scene.scene == Play) DrawRoundBanner();
+    if (g_scene.auxCounter < kBannerTicks && g_scene.scene == Play) DrawRoundBanner();
 }
 
-// The wipes of the failed and clear scenes: step 0 covers the play screen,
-// step 2 uncovers it and play resumes.
+// The wipes of the failed and clear scenes: the first covers the play
+// screen, the second uncovers it and play resumes.
 void CoverStep() {
     DrawGameScreen();
-    if (DrawWipe(false)) g_scene.step = 1;
+    if (DrawWipe(false)) g_scene.step = ShowMessage;
 }
 
 void RevealStep() {
@@ -78,14 +85,14 @@ void RevealStep() {
 
 void UpdateFailed() {
     switch (g_scene.step) {
-        case 0: CoverStep(); break;
-        case 1:
+        case CoverWipe: CoverStep(); break;
+        case ShowMessage:
             ClearBackBuffer();
             DrawText(g_game.timeLeft == 0 ? "  TIME OVER   " : "  YOU FAILED  ", 250, 235);
-            if (++g_scene.timer <= 100) break;
+            if (++g_scene.timer <= kMessageTicks) break;
             --g_game.lives;
             if (g_game.lives > 0) {
-                g_scene.step = 2;
+                g_scene.step = RevealWipe;
                 SetupRound();
             } else {
                 StopSound(SndMainTune);
@@ -94,21 +101,21 @@ void UpdateFailed() {
                     g_game.highScore = g_game.score;
                     SaveHighScore(g_game.score);
                 }
-                g_scene.step = 3;
+                g_scene.step = ShowGameOver;
                 g_scene.timer = 0;
             }
             break;
-        case 2: RevealStep(); break;
-        case 3:
+        case RevealWipe: RevealStep(); break;
+        case ShowGameOver:
             ClearBackBuffer();
             DrawText("     GAME OVER      ", 230, 208);
             DrawText("YOUR SCORE IS       ", 230, 240);
             DrawNumber(360, 240, 6, g_game.score);
             if (g_game.highScore == g_game.score) DrawText("   ITS HIGH SCORE!   ", 230, 256);
             ++g_scene.timer;
-            if (g_scene.timer > 50 && IsButtonDown(Start))
+            if (g_scene.timer > kStartIgnoredTicks && IsButtonDown(Start))
                 SetScene(Title);
-            else if (g_scene.timer > 500)
+            else if (g_scene.timer > kGameOverTicks)
                 SetScene(Title);
             break;
         default: break;
@@ -117,18 +124,18 @@ void UpdateFailed() {
 
 void UpdateClear() {
     switch (g_scene.step) {
-        case 0: CoverStep(); break;
-        case 1:
+        case CoverWipe: CoverStep(); break;
+        case ShowMessage:
             ClearBackBuffer();
             DrawSprite(SprWordClear, 256, 224);
             DrawText("CLEAR BONUS 1000", 240, 256);
-            if (++g_scene.timer <= 100) break;
+            if (++g_scene.timer <= kMessageTicks) break;
             if (g_game.round < 99) ++g_game.round;
             g_game.score += 1000;
-            g_scene.step = 2;
+            g_scene.step = RevealWipe;
             StartRoundFromScratch();
             break;
-        case 2: RevealStep(); break;
+        case RevealWipe: RevealStep(); break;
         default: break;
     }
 }

@@ -76,6 +76,44 @@ enum ItemKind : int32_t {
     ItemClock = 3,
 };
 
+// Directions of the actors (Player.facing, Enemy.dir, Shot.dir).
+enum Direction : int32_t {
+    NoDirection = 0,
+    DirLeft = 1,
+    DirUp = 2,
+    DirRight = 3,
+    DirDown = 4,
+};
+
+// The shield's colours (Player.shieldColor), given by buttons A, B and C.
+enum ShieldColor : int32_t {
+    NoShield = 0,
+    ShieldRed = 1,
+    ShieldBlue = 2,
+    ShieldYellow = 3,
+};
+
+// The shots' colours (Shot.kind; 0 a free slot): each is stopped by the
+// shield of its own colour.
+enum ShotKind : int32_t {
+    RedShot = 5,
+    BlueShot = 6,
+    YellowShot = 7,
+};
+constexpr int32_t ShieldStopping(int32_t shotKind) { return shotKind - RedShot + ShieldRed; }
+
+// Steps of the scenes (SceneState.step). The title shows its screen, then
+// wipes into play; the failed and clear scenes cover the play screen, show
+// their message and uncover the next round; a game over shows its score.
+enum SceneStep : int32_t {
+    TitleScreen = 0,
+    TitleWipe = 1,
+    CoverWipe = 0,
+    ShowMessage = 1,
+    RevealWipe = 2,
+    ShowGameOver = 3,
+};
+
 constexpr int kBoardCols = 20;  // layer capacity; the board uses 19 x 13
 constexpr int kBoardRows = 14;
 constexpr int kEnemySlots = 200;
@@ -207,6 +245,6 @@ int32_t ChainableAt(int32_t x, int32_t y);
 bool IsCapsuleAt(int32_t x, int32_t y);
 bool IsOutsideBoard(int32_t x, int32_t y);
 
-// Direction steps shared by the actors: 1 left, 2 up, 3 right, 4 down.
-constexpr int32_t StepX(int32_t dir) { return dir == 1 ? -1 : dir == 3 ? 1 : 0; }
-constexpr int32_t StepY(int32_t dir) { return dir == 2 ? -1 : dir == 4 ? 1 : 0; }
+// A Direction's step on the board.
+constexpr int32_t StepX(int32_t dir) { return dir == DirLeft ? -1 : dir == DirRight ? 1 : 0; }
+constexpr int32_t StepY(int32_t dir) { return dir == DirUp ? -1 : dir == DirDown ? 1 : 0; }
