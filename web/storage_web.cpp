@@ -94,30 +94,19 @@ FileRead ReadAssetFile(const char* name, uint8_t* buffer, size_t capacity, uint6
     return r;
 }
 
+// The page's reads fail in fewer ways than a file system's: nothing but a
+// file is ever embedded, and nothing is allocated.
 const char* FileErrorReason(const FileRead& r, char* text, size_t capacity) {
-    switch (r.error) {
-        case FileError::None: std::snprintf(text, capacity, "read"); break;
-        case FileError::Missing: std::snprintf(text, capacity, "not there"); break;
-        case FileError::CannotOpen:
-            std::snprintf(text, capacity, "%s",
-                          r.sysError ? std::strerror(r.sysError)
-                                     : GameText("the browser's storage cannot be read"));
-            break;
-        case FileError::NotRegular:
-            std::snprintf(text, capacity, "%s", GameText("not a regular file"));
-            break;
-        case FileError::TooLarge:
-            std::snprintf(text, capacity, GameText("larger than %llu bytes"),
-                          static_cast<unsigned long long>(r.limit));
-            break;
-        case FileError::ReadFailed:
-            std::snprintf(
-                text, capacity, "%s",
-                r.sysError ? std::strerror(r.sysError) : GameText("the read stopped short"));
-            break;
-        case FileError::NoMemory:
-            std::snprintf(text, capacity, "%s", GameText("out of memory"));
-            break;
-    }
+    if (r.error == FileError::TooLarge)
+        std::snprintf(text, capacity, GameText("larger than %llu bytes"),
+                      static_cast<unsigned long long>(r.limit));
+    else if (r.sysError)
+        std::snprintf(text, capacity, "%s", std::strerror(r.sysError));
+    else
+        std::snprintf(text, capacity, "%s",
+                      r.error == FileError::Missing ? GameText("not there")
+                      : r.error == FileError::None
+                          ? "read"
+                          : GameText("the browser's storage cannot be read"));
     return text;
 }
