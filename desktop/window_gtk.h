@@ -1,7 +1,9 @@
 // The main window's GTK pieces, shared by the desktop shell (window_gtk.cpp
 // builds the window and handles its events) and the GTK display
 // (display_gtk.cpp paints the picture into it). Only desktop files include
-// this; the game never sees GTK.
+// this; the game never sees GTK. The shell's globals keep the original
+// program's names (g_hWnd, g_bActive, g_bQuitPosted, ShowCursor) on purpose,
+// so that the shell reads side by side with the program it ports.
 #pragma once
 
 #include <gtk/gtk.h>
