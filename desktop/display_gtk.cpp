@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "desktop/frame_probe.h"
+#include "desktop/settings.h"
 #include "desktop/window_gtk.h"
 #include "platform/display.h"
 #include "video/present.h"
@@ -168,12 +169,27 @@ void ShowFrame() {
     }
 }
 
+// The sharp fit: the largest 4:3 size in whole device pixels that fits,
+// centred on whole device pixels.
+PicturePlacement SharpPlacement(int width, int height, int deviceScale) {
+    const int w = width * deviceScale, h = height * deviceScale;
+    const int unit = w / 4 < h / 3 ? w / 4 : h / 3;
+    const int fitted = unit * 4 < kScreenW ? kScreenW : unit * 4;
+    const double d = deviceScale;
+    return {static_cast<double>((w - fitted) / 2) / d,
+            static_cast<double>((h - fitted * 3 / 4) / 2) / d,
+            static_cast<double>(fitted) / kScreenW / d};
+}
+
 void PaintPicture(GtkWidget* widget, cairo_t* cr) {
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     const int deviceScale = gtk_widget_get_scale_factor(widget);
-    const PicturePlacement p = PlacePicture(width, height, deviceScale);
-    const int factor = static_cast<int>(p.scale * deviceScale + 0.5);
+    const PicturePlacement p = ShownPlacement(width, height, deviceScale);
+    // The shown size in device pixels; the picture is first made a whole
+    // factor of it, at least that size, then smoothed down to it.
+    const int shownWidth = static_cast<int>(kScreenW * p.scale * deviceScale + 0.5);
+    const int factor = (shownWidth + kScreenW - 1) / kScreenW;
     const bool shown = g_bDisplayUp && g_bBackBufferReady && EnsurePrimary(factor, deviceScale);
     // Black only around the picture: under it, it would be painted over at once.
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -186,9 +202,19 @@ void PaintPicture(GtkWidget* widget, cairo_t* cr) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!shown) return;
     if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
-    // Already at the size it is shown at, on whole device pixels: a copy.
-    cairo_set_source_surface(cr, g_pPrimary, p.x, p.y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if (shownWidth == kScreenW * factor) {
+        // Already at the size it is shown at, on whole device pixels: a copy.
+        cairo_set_source_surface(cr, g_pPrimary, p.x, p.y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    } else {
+        const double down = p.scale * deviceScale / factor;
+        cairo_set_source_surface(cr, g_pPrimary, 0, 0);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1 / down, 1 / down);
+        cairo_matrix_translate(&m, -p.x, -p.y);
+        cairo_pattern_set_matrix(cairo_get_source(cr), &m);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    }
     cairo_rectangle(cr, p.x, p.y, kScreenW * p.scale, kScreenH * p.scale);
     cairo_fill(cr);
     g_paintedVersion = g_convertedVersion;
@@ -303,12 +329,19 @@ gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
     return TRUE;
 }
 
+bool PaintsAtFrameClock() { return g_presentPath == PresentPath::FrameClock; }
+
+PicturePlacement ShownPlacement(int width, int height, int deviceScale) {
+    return g_settings.scaleMode == ScaleMode::Sharp ? SharpPlacement(width, height, deviceScale)
+                                                    : PlacePicture(width, height, deviceScale);
+}
+
 int PictureRowAt(double widgetY) {
     GtkWidget* picture = PictureWidget();
     if (!picture) return 0;
-    const PicturePlacement p = PlacePicture(gtk_widget_get_allocated_width(picture),
-                                            gtk_widget_get_allocated_height(picture),
-                                            gtk_widget_get_scale_factor(picture));
+    const PicturePlacement p = ShownPlacement(gtk_widget_get_allocated_width(picture),
+                                              gtk_widget_get_allocated_height(picture),
+                                              gtk_widget_get_scale_factor(picture));
     const double row = (widgetY - p.y) / p.scale;
     return row < 0 ? 0 : static_cast<int>(row);
 }

@@ -34,6 +34,33 @@ namespace {
 
 uint32_t g_frameStart;
 
+// The pause where the frame clock paints: the window's events are handled
+// until its end, GTK's paint of the tick's picture among them, so that the
+// paint falls inside the tick's time. Polls on a fixed set of descriptors.
+void PauseHandlingEvents(int32_t ms) {
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context)) {
+        SleepMs(ms);
+        return;
+    }
+    constexpr int kMaxPolls = 64;
+    static GPollFD polls[kMaxPolls];
+    const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
+    while (!g_bQuitPosted) {
+        const gint64 left = (end - g_get_monotonic_time()) / 1000;
+        if (left <= 0) break;
+        gint priority = 0;
+        g_main_context_prepare(context, &priority);
+        gint timeout = 0;
+        gint n = g_main_context_query(context, priority, &timeout, polls, kMaxPolls);
+        if (n > kMaxPolls) n = kMaxPolls;
+        if (timeout < 0 || timeout > left) timeout = static_cast<gint>(left);
+        g_poll(polls, static_cast<guint>(n), timeout);
+        if (g_main_context_check(context, priority, polls, n)) g_main_context_dispatch(context);
+    }
+    g_main_context_release(context);
+}
+
 // One pass handles one batch of waiting events, or ticks; never both. The
 // loop is pumped by hand, not left to g_timeout_add: a GLib timeout wakes
 // late by the main loop's own slack and would drift from the pace (kTickMs),
@@ -67,7 +94,10 @@ int FrameLoop() {
         const int32_t wait = static_cast<int32_t>(g_frameStart - ClockMs() + kTickMs);
         if (wait >= 0 && wait <= kTickMs) {
             ProbeAt(ProbePoint::PauseBegin, wait);
-            SleepMs(wait);
+            if (PaintsAtFrameClock())
+                PauseHandlingEvents(wait);
+            else
+                SleepMs(wait);
             ProbeAt(ProbePoint::PauseEnd, wait);
         }
         PresentFrame();

@@ -268,7 +268,7 @@ gboolean OnOverlayChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* out
     GtkAllocation area;
     gtk_widget_get_allocation(g_picture, &area);
     const PicturePlacement p =
-        PlacePicture(area.width, area.height, gtk_widget_get_scale_factor(g_picture));
+        ShownPlacement(area.width, area.height, gtk_widget_get_scale_factor(g_picture));
     int natural = 0;
     gtk_widget_get_preferred_height(child, nullptr, &natural);
     out->x = area.x + static_cast<int>(p.x);

@@ -86,7 +86,11 @@ bool ToggleScreenMode();
 // Every mouse move over the window, with the pointer's y in picture rows.
 void AutoHideMenu(int mouseY);
 
-// Where the picture sits in the drawing area: PlacePicture (video/present.h).
+// Where the picture sits in a drawing area of width x height logical pixels:
+// PlacePicture (video/present.h), the largest whole factor; with the sharp
+// scale mode the largest 4:3 size in whole device pixels, the picture made a
+// whole factor at least as large and smoothed down to it.
+PicturePlacement ShownPlacement(int width, int height, int deviceScale);
 // The drawing area's "draw" handler: the last presented frame, placed by
 // PlacePicture at its whole factor, black around it.
 gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer);
@@ -99,3 +103,7 @@ void HoldPresent(bool hold);
 // crc32 of the shown image as RGB bytes, row by row: what the window
 // paints. For the tests.
 uint32_t PresentedPictureHash();
+// True where the picture is painted by GTK's frame clock (Wayland): the
+// frame loop's pause must then handle the window's events, or the paint
+// would come after it and lengthen every tick.
+bool PaintsAtFrameClock();

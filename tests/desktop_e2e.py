@@ -751,6 +751,48 @@ class ZoomTest(DesktopTest):
             time.sleep(0.4)
             self.assert_whole_factor(window, factor, f"zoom-{width}")
 
+    def test_the_sharp_mode_fills_the_largest_4_3_size_smoothly_from_whole_pixels(self):
+        game, window = self.start_to_title(args=["--scale-mode", "sharp"])
+        menu = self.menu_height(window)
+        frames = self.title_frames()
+        # At a whole factor's size it is the whole factor's picture, exactly.
+        for width, height, factor in ((640, 480, 1), (1280, 960, 2)):
+            self.display.run("xdotool", "windowsize", "--sync", str(window), str(width),
+                             str(height + menu))
+            wait_for(lambda: self.display.geometry(window)[2:] == (width, height + menu),
+                     what=f"the window at {width} x {height}")
+            time.sleep(0.4)
+            self.assert_whole_factor(window, factor, f"sharp-{width}")
+        # Between factors: 1500 x 1100 holds 1464 x 1098 at 4:3, made from the
+        # 3 x picture smoothed down; black only around it.
+        self.display.run("xdotool", "windowsize", "--sync", str(window), "1500",
+                         str(1100 + menu))
+        wait_for(lambda: self.display.geometry(window)[2:] == (1500, 1100 + menu),
+                 what="the window at 1500 x 1100")
+        time.sleep(0.4)
+        shot = self.display.screenshot(os.path.join(self.workdir, "sharp.png"), window)
+        left, top = 18, menu + 1
+        self.assertEqual(image_mean(shot, f"{left}x1098+0+{top}"), 0, "left border")
+        self.assertEqual(image_mean(shot, f"18x1098+{left + 1464}+{top}"), 0, "right border")
+        picture = crop(shot, f"1464x1098+{left}+{top}", os.path.join(self.workdir, "sharp-p.png"))
+
+        def error(frame):
+            grown = os.path.join(self.workdir, "sharp-ref.png")
+            subprocess.run(["convert", frame, "-sample", "300%", "-filter", "Triangle",
+                            "-resize", "1464x1098!", grown], check=True)
+            done = subprocess.run(["compare", "-metric", "RMSE", picture, grown, "null:"],
+                                  capture_output=True, text=True)
+            return float(done.stderr.split("(")[1].rstrip(")"))
+        # Against each distinct title frame (the blink): near the 3 x picture
+        # smoothed down (0.007 when taken), far from the picture smoothed up
+        # or enlarged without the whole-factor step (0.019, 0.016).
+        distinct = {}
+        for f in frames:
+            with open(f, "rb") as data:
+                distinct.setdefault(zlib.crc32(data.read()), f)
+        best = min(error(f) for f in distinct.values())
+        self.assertLess(best, 0.011, "not the 3 x picture smoothed down")
+
     def test_on_a_hidpi_screen_the_window_counts_in_logical_pixels(self):
         # Two device pixels a logical one: 1 x is 2 x on the screen; 2 x would
         # be 4 x, wider than the screen, so the window is kept to 1 x.
