@@ -3,7 +3,8 @@
 # build-bench, runs the benchmarks (their ratios are printed at the end of
 # that part), times the replay tool, and measures the running program under
 # Xvfb (60 s of play on a warm X server with the FluidR3 soundfont, 10 s on
-# a fresh one, 20 s at 3 x, 20 s with the TimGM6mb soundfont).
+# a fresh one, 20 s at 3 x, 20 s with the TimGM6mb soundfont), and again on
+# Wayland in a headless sway (bench/live_wayland.py, 1 x and 3 x).
 # Results go to build-bench/results/.
 #
 # usage: scripts/bench.sh [--no-live] [--seconds N] [--update-docs]
@@ -26,7 +27,7 @@ build=build-bench
 out=$(pwd)/$build/results
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVALUNE_BENCH=ON >/dev/null
 targets="torvalune_bench torvalune-replay torvalune-live-report"
-[ $live -eq 1 ] && targets="$targets torvalune-probe torvalune-launch"
+[ $live -eq 1 ] && targets="$targets torvalune-probe torvalune-launch torvalune-wayland-keys"
 cmake --build $build --target $targets
 mkdir -p $out
 echo "== machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -66,6 +67,15 @@ if [ $live -eq 1 ]; then
         echo "-- $run" | tee -a $out/live.txt
         $build/bench/torvalune-live-report $out/live/$run/probe.log $out/live/$run/samples.txt "$s" \
             $out/perf-frames-$run.png $mb | tee -a $out/live.txt
+    done
+    echo "== the running program on Wayland (headless sway): $seconds s at 1 x, $scaled_seconds s at 3 x"
+    python3 bench/live_wayland.py $build $out/live "$seconds" "$scaled_seconds"
+    for run in wl-1x wl-3x; do
+        s=$seconds
+        [ $run = wl-3x ] && s=$scaled_seconds
+        echo "-- $run" | tee -a $out/live.txt
+        $build/bench/torvalune-live-report $out/live/$run/probe.log $out/live/$run/samples.txt "$s" \
+            $out/perf-frames-$run.png | tee -a $out/live.txt
     done
     cp $out/perf-frames-warm.png $out/perf-frames.png
     [ $docs -eq 1 ] && cp $out/perf-frames.png docs/perf-frames.png

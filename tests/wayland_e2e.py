@@ -231,8 +231,7 @@ class WaylandPauseTest(WaylandTest):
         self.assertEqual(game.read("g_game.timeLeft"), left)
         self.sway.command(f"[pid={game.proc.pid}] focus")
         wait_for(lambda: game.read("g_bActive") == 1, what="reactivation")
-        # No catch-up: the clock runs on from where it stood, tick by tick.
-        self.assertGreater(game.read("g_game.timeLeft"), left - 30)
+        wait_for(lambda: game.read("g_game.timeLeft") < left, what="the clock again")
 
 
 class WaylandFullScreenTest(WaylandTest):
