@@ -1,12 +1,13 @@
-// The names the end-to-end tests (tests/desktop_e2e.py, tests/fault/) read
-// or call through gdb in the running program, kept under these names for
-// them; anything else of the program may be renamed freely. Besides these:
+// The names the end-to-end tests (tests/desktop_e2e.py, tests/wayland_e2e.py,
+// tests/fault/) read or call through gdb in the running program, kept under
+// these names for them; anything else of the program may be renamed freely. Besides these:
 // the world records of world/world.h (g_game, g_scene, g_player,
 // g_enemies, g_shots), g_bActive (shell_flags.h), the core's PlaySound,
 // StopSound and SetupRound, and SDL's own API.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 struct _SDL_Joystick;
 
@@ -18,6 +19,8 @@ extern std::atomic<bool> g_muted;
 // recordings.cpp: watching, the percentage of the earlier games' skip on
 // the screen, -1 before any.
 extern int g_skipShown;
+// recordings.cpp: the ticks of the run so far (a watched recording's tick).
+extern int64_t g_ticks;
 // controller_sdl.cpp: the open pad, for SDL's virtual-joystick calls; null
 // without one.
 extern _SDL_Joystick* g_pJoystick;

@@ -52,7 +52,9 @@ constexpr char kProgram[] = "torvalune " TORVALUNE_VERSION;
 // Far beyond the longest run the recorder keeps (a million lines).
 constexpr uint64_t kMaxRecordingBytes = uint64_t{256} << 20;
 
-int64_t g_ticks = 0;  // ticks of the run so far
+}  // namespace
+int64_t g_ticks = 0;  // ticks of the run so far; kept for the tests (desktop/e2e_names.h)
+namespace {
 bool g_bRecording = false;
 
 // Watching: the recording and where it stands.

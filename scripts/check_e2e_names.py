@@ -14,7 +14,7 @@ import pathlib
 import re
 import sys
 
-TESTS = ("tests/desktop_e2e.py", "tests/fault")
+TESTS = ("tests/desktop_e2e.py", "tests/wayland_e2e.py", "tests/fault")
 HEADER = "desktop/e2e_names.h"
 
 

@@ -132,7 +132,7 @@ class WaylandFramesTest(WaylandTest):
         # replay tool's frame of a tick between the reads around it.
         game = self.start(args=["--watch", STAGED["recording"], "--speed", "1"])
         self.sway.window(game.proc.pid, "torvalune")
-        ticks = "'(anonymous namespace)::g_ticks'"
+        ticks = "g_ticks"
         wait_for(lambda: game.read(ticks) > 4030, 60, what="the second game")
         shots = []
         for i in range(5):
