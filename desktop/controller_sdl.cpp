@@ -19,8 +19,8 @@ SDL_Joystick* g_pJoystick = nullptr;  // the open device, known or not (e2e_name
 namespace {
 SDL_JoystickID g_instance = -1;
 
-// Reading positions 0..8 are the buttons that give Start; 0, 1 and 2 also
-// give ButtonA, ButtonB and ButtonC.
+// The buttons of a pad SDL knows the layout of, in the order a pad without
+// a known layout numbers its raw buttons: raw button i stands for the i-th.
 constexpr SDL_GameControllerButton kButtonOrder[] = {
     SDL_CONTROLLER_BUTTON_A,
     SDL_CONTROLLER_BUTTON_B,
@@ -40,54 +40,60 @@ constexpr SDL_GameControllerButton kButtonOrder[] = {
     SDL_CONTROLLER_BUTTON_PADDLE4,
     SDL_CONTROLLER_BUTTON_TOUCHPAD,
 };
-constexpr int kReadingButtons = sizeof(ControllerReading{}.buttons);
+static_assert(kPadControls == SDL_CONTROLLER_BUTTON_MAX && kPadAxes == SDL_CONTROLLER_AXIS_MAX);
+constexpr int kRawButtons = sizeof kButtonOrder / sizeof kButtonOrder[0];
 
-// Buttons (by reading position) and D-pad or hat directions that went down
-// since the last poll: a press and release inside one tick still counts.
-bool g_tappedButtons[kReadingButtons];
-bool g_tappedLeft, g_tappedRight, g_tappedUp, g_tappedDown;
+// The game's own pad: the first nine buttons start, the first three are the
+// colours, the D-pad walks.
+constexpr PadBinding kDefaultPadBindings[] = {
+    {SDL_CONTROLLER_BUTTON_A, ButtonA},
+    {SDL_CONTROLLER_BUTTON_B, ButtonB},
+    {SDL_CONTROLLER_BUTTON_X, ButtonC},
+    {SDL_CONTROLLER_BUTTON_A, Start},
+    {SDL_CONTROLLER_BUTTON_B, Start},
+    {SDL_CONTROLLER_BUTTON_X, Start},
+    {SDL_CONTROLLER_BUTTON_Y, Start},
+    {SDL_CONTROLLER_BUTTON_BACK, Start},
+    {SDL_CONTROLLER_BUTTON_GUIDE, Start},
+    {SDL_CONTROLLER_BUTTON_START, Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Start},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Start},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Left},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Right},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, Up},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Down},
+};
+
+// Pad buttons that went down since the last poll: a press and release
+// inside one tick still counts.
+bool g_tapped[SDL_CONTROLLER_BUTTON_MAX];
 Uint8 g_hatValue = SDL_HAT_CENTERED;  // the raw pad's first hat, as its events left it
 
 void ClearTaps() {
-    for (bool& b : g_tappedButtons) b = false;
-    g_tappedLeft = g_tappedRight = g_tappedUp = g_tappedDown = false;
-}
-
-void TapControllerButton(int sdlButton) {
-    switch (sdlButton) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: g_tappedLeft = true; return;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: g_tappedRight = true; return;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: g_tappedUp = true; return;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: g_tappedDown = true; return;
-        default: break;
-    }
-    int i = 0;
-    for (SDL_GameControllerButton b : kButtonOrder) {
-        if (b == sdlButton) g_tappedButtons[i] = true;
-        ++i;
-    }
+    for (bool& b : g_tapped) b = false;
 }
 
 // Only the open device's own presses: a known pad's as controller events,
 // a raw pad's as joystick events.
 void NoteTap(const SDL_Event& e) {
     if (g_pController) {
-        if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.which == g_instance)
-            TapControllerButton(e.cbutton.button);
+        if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.which == g_instance &&
+            e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
+            g_tapped[e.cbutton.button] = true;
         return;
     }
     if (!g_pJoystick) return;
     if (e.type == SDL_JOYBUTTONDOWN && e.jbutton.which == g_instance &&
-        e.jbutton.button < kReadingButtons)
-        g_tappedButtons[e.jbutton.button] = true;
+        e.jbutton.button < kRawButtons)
+        g_tapped[kButtonOrder[e.jbutton.button]] = true;
     if (e.type == SDL_JOYHATMOTION && e.jhat.which == g_instance && e.jhat.hat == 0) {
         // Only the directions newly pressed: one held on is no tap.
         const Uint8 pressed = e.jhat.value & ~g_hatValue;
         g_hatValue = e.jhat.value;
-        if (pressed & SDL_HAT_LEFT) g_tappedLeft = true;
-        if (pressed & SDL_HAT_RIGHT) g_tappedRight = true;
-        if (pressed & SDL_HAT_UP) g_tappedUp = true;
-        if (pressed & SDL_HAT_DOWN) g_tappedDown = true;
+        if (pressed & SDL_HAT_LEFT) g_tapped[SDL_CONTROLLER_BUTTON_DPAD_LEFT] = true;
+        if (pressed & SDL_HAT_RIGHT) g_tapped[SDL_CONTROLLER_BUTTON_DPAD_RIGHT] = true;
+        if (pressed & SDL_HAT_UP) g_tapped[SDL_CONTROLLER_BUTTON_DPAD_UP] = true;
+        if (pressed & SDL_HAT_DOWN) g_tapped[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = true;
     }
 }
 
@@ -148,47 +154,31 @@ void FollowDevices() {
     if (changed && !g_pJoystick) OpenFirstAttached();
 }
 
-// The D-pad (or a raw pad's first hat) moves as the stick does.
-void ApplyPad(ControllerReading& r, bool left, bool right, bool up, bool down) {
-    if (left) r.x = -1000;
-    if (right) r.x = 1000;
-    if (up) r.y = -1000;
-    if (down) r.y = 1000;
-}
-
-void ApplyTaps(ControllerReading& r) {
-    for (int i = 0; i < kReadingButtons; ++i)
-        if (g_tappedButtons[i]) r.buttons[i] = true;
-    ApplyPad(r, g_tappedLeft, g_tappedRight, g_tappedUp, g_tappedDown);
-    ClearTaps();
-}
-
-void ReadController(ControllerReading& r) {
+// The open pad as it is now: each button held, each axis on the game's
+// scale. A raw pad's buttons and hat stand for the known layout's.
+void ReadPad(PadState& s) {
     if (g_pController) {
-        SDL_GameController* c = g_pController;
-        r.x = ScaleAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
-        r.y = ScaleAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
-        int i = 0;
-        for (SDL_GameControllerButton b : kButtonOrder)
-            r.buttons[i++] = SDL_GameControllerGetButton(c, b) != 0;
-        ApplyPad(r, SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
-                 SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
-                 SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP),
-                 SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            s.held[b] = SDL_GameControllerGetButton(g_pController,
+                                                    static_cast<SDL_GameControllerButton>(b)) != 0;
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            s.axes[a] = ScaleAxis(
+                SDL_GameControllerGetAxis(g_pController, static_cast<SDL_GameControllerAxis>(a)));
         return;
     }
-    // A pad without a known layout: its raw buttons, first two axes and
-    // first hat.
     SDL_Joystick* j = g_pJoystick;
-    const int axes = SDL_JoystickNumAxes(j);
-    if (axes > 0) r.x = ScaleAxis(SDL_JoystickGetAxis(j, 0));
-    if (axes > 1) r.y = ScaleAxis(SDL_JoystickGetAxis(j, 1));
+    int axes = SDL_JoystickNumAxes(j);
+    if (axes > SDL_CONTROLLER_AXIS_MAX) axes = SDL_CONTROLLER_AXIS_MAX;
+    for (int a = 0; a < axes; ++a) s.axes[a] = ScaleAxis(SDL_JoystickGetAxis(j, a));
     int buttons = SDL_JoystickNumButtons(j);
-    if (buttons > kReadingButtons) buttons = kReadingButtons;
-    for (int i = 0; i < buttons; ++i) r.buttons[i] = SDL_JoystickGetButton(j, i) != 0;
+    if (buttons > kRawButtons) buttons = kRawButtons;
+    for (int i = 0; i < buttons; ++i) s.held[kButtonOrder[i]] = SDL_JoystickGetButton(j, i) != 0;
     if (SDL_JoystickNumHats(j) > 0) {
         const Uint8 hat = SDL_JoystickGetHat(j, 0);
-        ApplyPad(r, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT, hat & SDL_HAT_UP, hat & SDL_HAT_DOWN);
+        s.held[SDL_CONTROLLER_BUTTON_DPAD_LEFT] = hat & SDL_HAT_LEFT;
+        s.held[SDL_CONTROLLER_BUTTON_DPAD_RIGHT] = hat & SDL_HAT_RIGHT;
+        s.held[SDL_CONTROLLER_BUTTON_DPAD_UP] = hat & SDL_HAT_UP;
+        s.held[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = hat & SDL_HAT_DOWN;
     }
 }
 
@@ -199,6 +189,66 @@ int32_t ScaleAxis(int16_t raw) {
 }
 
 bool ControllerIsOpen() { return g_pJoystick != nullptr; }
+
+PadBinding g_padBindings[kMaxPadBindings];
+int g_padBindingCount = 0;
+PadAxes g_padAxes;
+
+void SetDefaultPadBindings() {
+    g_padBindingCount = 0;
+    for (const PadBinding& b : kDefaultPadBindings) g_padBindings[g_padBindingCount++] = b;
+    g_padAxes = PadAxes{};
+}
+
+void ApplyPad(const PadState& s) {
+    if (g_padBindingCount == 0) SetDefaultPadBindings();
+    // A control bound to a direction is the stick pushed all the way.
+    int32_t x = s.axes[g_padAxes.horizontal];
+    int32_t y = s.axes[g_padAxes.vertical];
+    for (int i = 0; i < g_padBindingCount; ++i) {
+        const PadBinding& b = g_padBindings[i];
+        if (!s.held[b.control]) continue;
+        switch (b.button) {
+            case Left: x = -1000; break;
+            case Up: y = -1000; break;
+            default: break;
+        }
+    }
+    for (int i = 0; i < g_padBindingCount; ++i) {
+        const PadBinding& b = g_padBindings[i];
+        if (!s.held[b.control]) continue;
+        switch (b.button) {
+            case Left:
+            case Up: break;
+            case Right: x = 1000; break;
+            case Down: y = 1000; break;
+            default: g_buttons[b.button] = 1; break;
+        }
+    }
+    const int32_t dead = 10 * g_padAxes.deadZone;
+    if (x < -dead) g_buttons[Left] = 1;
+    if (x > dead) g_buttons[Right] = 1;
+    if (y < -dead) g_buttons[Up] = 1;
+    if (y > dead) g_buttons[Down] = 1;
+}
+
+const char* PadName() {
+    if (g_pController) return SDL_GameControllerName(g_pController);
+    return g_pJoystick ? SDL_JoystickName(g_pJoystick) : nullptr;
+}
+
+int PadControlPressed() {
+    if (!g_bSdlUp) return -1;
+    SDL_PumpEvents();
+    FollowDevices();
+    if (!g_pJoystick) return -1;
+    PadState s{};
+    ReadPad(s);
+    ClearTaps();
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        if (s.held[b]) return b;
+    return -1;
+}
 
 bool InitInput() {
     // Buttons by position, not by the label printed on some pads.
@@ -238,10 +288,12 @@ void PollInput() {
     SDL_PumpEvents();
     FollowDevices();
     if (!g_pJoystick) return;
-    ControllerReading reading{};
-    ReadController(reading);
-    ApplyTaps(reading);
-    ApplyController(reading);
+    PadState state{};
+    ReadPad(state);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        state.held[b] = state.held[b] || g_tapped[b];
+    ClearTaps();
+    ApplyPad(state);
 }
 
 void ReleaseInput() {

@@ -136,6 +136,9 @@ float g_tuneBuffer[2 * kBufferFrames];
 }  // namespace
 std::atomic<bool> g_muted{false};  // kept for the tests (desktop/e2e_names.h)
 namespace {
+// The tunes' share of full scale: 1 at 100 %, which leaves every sample as
+// it was.
+std::atomic<float> g_tuneScale{32767.0f};
 
 // A start-up step that failed: its line with SDL's reason, then its box;
 // where the device is missing, both say how to play silently.
@@ -170,11 +173,12 @@ void SDLCALL RenderTune(void*, Uint8* stream, int len) {
     if (g_tuneRendering) {
         Sint16* out = reinterpret_cast<Sint16*>(stream);
         int frames = len / 4;
+        const float scale = g_tuneScale.load(std::memory_order_relaxed);
         while (frames > 0) {
             const int n = frames < kBufferFrames ? frames : kBufferFrames;
             fluid_synth_write_float(g_synth, n, g_tuneBuffer, 0, 2, g_tuneBuffer, 1, 2);
             for (int i = 0; i < 2 * n; ++i) {
-                float v = g_tuneBuffer[i] * 32767.0f;
+                float v = g_tuneBuffer[i] * scale;
                 v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
                 out[i] = static_cast<Sint16>(v < 0 ? v - 0.5f : v + 0.5f);
             }
@@ -217,6 +221,8 @@ ServedFont g_font;
 MidiUse g_tuneUse;  // over every tune loaded
 bool g_wholeSoundfont = false;
 bool g_fontLoaded = false;
+char g_chosenFont[kPathMax];  // the player's, or empty
+bool g_fontTried = false;     // FinishSoundLoading has been
 
 // The positions of FluidSynth's open handles on it (it opens it again to
 // load each preset's samples).
@@ -465,7 +471,8 @@ void FinishMeasuring() {
 void LoadTunesSoundfont() {
     if (!g_synth || g_fontLoaded) return;
     const char* user = std::getenv("SDL_SOUNDFONTS");
-    g_fontLoaded = LoadSoundfont(user);
+    if (!(user && *user) && g_chosenFont[0]) g_fontLoaded = TrySoundfont(g_chosenFont, true);
+    if (!g_fontLoaded) g_fontLoaded = LoadSoundfont(user);
     if (!g_fontLoaded) {
         DebugOutput(
             user && *user
@@ -500,6 +507,7 @@ void StopSynth() {
     g_settings = nullptr;
     g_trialSettings = nullptr;
     g_fontLoaded = false;
+    g_fontTried = false;
     g_currentTune = nullptr;
     g_tuneRendering = false;
 }
@@ -716,6 +724,7 @@ bool InitAudio() {
 
 void FinishSoundLoading() {
     LoadTunesSoundfont();
+    g_fontTried = true;
     // One box per kind of failure, in the order first met, listing its files.
     static char details[kSoundSlots * 512];
     for (int i = 0; i < g_loadFailureCount; ++i) {
@@ -839,6 +848,57 @@ void SoundSlotUnload(int32_t, SoundSlot& sound) {
     std::free(l->midiImage);
     *l = Loaded{};
     sound.segment = nullptr;
+}
+
+void SetMusicVolume(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    g_tuneScale = percent == 100 ? 32767.0f : 32767.0f * static_cast<float>(percent) / 100.0f;
+}
+
+void SetEffectsVolume(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    // Every channel's, now and for what it plays next.
+    if (g_deviceUp) Mix_Volume(-1, (MIX_MAX_VOLUME * percent + 50) / 100);
+}
+
+bool ChooseSoundfont(const char* path) {
+    std::snprintf(g_chosenFont, sizeof g_chosenFont, "%s", path ? path : "");
+    if (!g_synth || !g_deviceUp) return false;
+    if (!g_fontTried) return false;  // FinishSoundLoading loads it
+    // The audio thread renders nothing while the font changes.
+    int playing = -1;
+    Mix_HookMusic(nullptr, nullptr);
+    SDL_AtomicLock(&g_tuneLock);
+    for (int i = 0; i < kSoundSlots; ++i)
+        if (g_currentTune == &g_loaded[i]) playing = i;
+    StopTuneLocked();
+    SDL_AtomicUnlock(&g_tuneLock);
+    while (fluid_synth_sfcount(g_synth) > 0)
+        fluid_synth_sfunload(g_synth, fluid_sfont_get_id(fluid_synth_get_sfont(g_synth, 0)), 1);
+    CloseFont();
+    g_fontLoaded = false;
+    LoadTunesSoundfont();
+    if (playing >= 0 && g_fontLoaded)
+        if (SoundSlot* sound = SoundAt(playing)) SoundSlotPlay(playing, *sound);
+    return g_fontLoaded;
+}
+
+int FoundSoundfonts(const char** paths, int capacity) {
+    int n = 0;
+    for (const char* place : kSoundfontPaths)
+        if (n < capacity && Readable(place)) {
+            // The same font under two names (default-GM.sf2 links to one) once.
+            char* real = realpath(place, nullptr);
+            bool again = false;
+            for (int i = 0; i < n && real; ++i) {
+                char* other = realpath(paths[i], nullptr);
+                again = again || (other && std::strcmp(other, real) == 0);
+                std::free(other);
+            }
+            std::free(real);
+            if (!again) paths[n++] = place;
+        }
+    return n;
 }
 
 void SetWholeSoundfont(bool whole) { g_wholeSoundfont = whole; }

@@ -27,3 +27,19 @@ void BeginAudioTick();
 // is cut.
 void SetWholeSoundfont(bool whole);
 bool SoundfontIsCut();
+
+// The player's volumes, 0 to 100 %, applied from the next mixed buffer: the
+// tunes' and the effects'. At 100 % (the start) the mix is exactly the
+// program's own.
+void SetMusicVolume(int percent);
+void SetEffectsVolume(int percent);
+
+// The player's soundfont for the tunes (empty: the usual places). Before
+// FinishSoundLoading it is the one loaded; later, the tunes change to it at
+// once, the tune playing starting again. SDL_SOUNDFONTS, when set, comes
+// first. A chosen font that fails is reported and the usual places are
+// tried. False when no soundfont could be loaded.
+bool ChooseSoundfont(const char* path);
+// The installed General MIDI soundfonts found in the usual places, at most
+// capacity of them.
+int FoundSoundfonts(const char** paths, int capacity);

@@ -366,6 +366,41 @@ TEST_F(DesktopPad, PressesWhileStandingStillAreNoTaps) {
     EXPECT_EQ(HeldButtons(), Buttons({}));
 }
 
+TEST_F(DesktopPad, ReboundButtonsTheOtherStickAndADeadZoneAreWhatCounts) {
+    AttachKnownPad();
+    g_padBindingCount = 0;
+    g_padBindings[g_padBindingCount++] = {SDL_CONTROLLER_BUTTON_Y, ButtonA};
+    g_padBindings[g_padBindingCount++] = {SDL_CONTROLLER_BUTTON_DPAD_UP, Down};
+    g_padBindings[g_padBindingCount++] = {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Start};
+    g_padAxes = {SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, 20};
+    struct Case {
+        void (*set)(SDL_Joystick*, int, int);
+        int which, value;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {SetButton, SDL_CONTROLLER_BUTTON_Y, 1, {ButtonA}},
+        {SetButton, SDL_CONTROLLER_BUTTON_A, 1, {}},
+        {SetButton, SDL_CONTROLLER_BUTTON_DPAD_UP, 1, {Down}},
+        {SetButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1, {}},
+        {SetButton, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1, {Start}},
+        {SetAxis, SDL_CONTROLLER_AXIS_RIGHTX, RawFor(201), {Right}},
+        {SetAxis, SDL_CONTROLLER_AXIS_RIGHTX, RawFor(200), {}},
+        {SetAxis, SDL_CONTROLLER_AXIS_RIGHTY, RawFor(-201), {Up}},
+        {SetAxis, SDL_CONTROLLER_AXIS_LEFTX, RawFor(1000), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(With(c.set, c.which, c.value), c.expected) << c.which << " at " << c.value;
+    // The preferences' rebinding: the control held now.
+    EXPECT_EQ(PadControlPressed(), -1);
+    SDL_Joystick* pad = SDL_JoystickOpen(index_);
+    SetButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+    EXPECT_EQ(PadControlPressed(), SDL_CONTROLLER_BUTTON_B);
+    SetButton(pad, SDL_CONTROLLER_BUTTON_B, 0);
+    SDL_JoystickClose(pad);
+    SetDefaultPadBindings();
+}
+
 TEST_F(DesktopPad, UnpluggedPadIsDroppedAndAReplugIsTaken) {
     AttachKnownPad();
     ASSERT_EQ(SDL_JoystickDetachVirtual(index_), 0);
