@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
+#include <glib/gi18n-lib.h>
+#include <gtk/gtk.h>
 
 #include <iterator>
 
@@ -104,6 +106,52 @@ unsigned PositionKeyval(unsigned keyval, unsigned keycode) {
     if (keycode >= kEvdevOffset && evdev < sizeof kEvdevLetters - 1 && kEvdevLetters[evdev])
         return static_cast<unsigned char>(kEvdevLetters[evdev]);
     return keyval;
+}
+
+std::string KeyLabel(unsigned keyval) {
+    struct Named {
+        unsigned keyval;
+        const char* name;
+    };
+    static const Named kNames[] = {
+        {GDK_KEY_space, N_("Space")},         {GDK_KEY_KP_Space, N_("Keypad Space")},
+        {GDK_KEY_Return, N_("Enter")},        {GDK_KEY_KP_Enter, N_("Keypad Enter")},
+        {GDK_KEY_Left, N_("Left arrow")},     {GDK_KEY_Right, N_("Right arrow")},
+        {GDK_KEY_Up, N_("Up arrow")},         {GDK_KEY_Down, N_("Down arrow")},
+        {GDK_KEY_KP_Left, N_("Keypad Left")}, {GDK_KEY_KP_Right, N_("Keypad Right")},
+        {GDK_KEY_KP_Up, N_("Keypad Up")},     {GDK_KEY_KP_Down, N_("Keypad Down")},
+    };
+    for (const Named& n : kNames)
+        if (n.keyval == keyval) return _(n.name);
+    if (IsLatin(keyval)) {
+        // The key at that place: where some layout of the keyboard bears
+        // the letter, else where a US board has it.
+        unsigned keycode = 0;
+        GdkDisplay* display = gdk_display_get_default();
+        GdkKeymap* keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
+        GdkKeymapKey* keys = nullptr;
+        int n = 0;
+        if (keymap && gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &n) && n > 0)
+            keycode = keys[0].keycode;
+        g_free(keys);
+        for (unsigned i = 0; !keycode && i < sizeof kEvdevLetters - 1; ++i)
+            if (static_cast<unsigned char>(kEvdevLetters[i]) == keyval) keycode = i + kEvdevOffset;
+        unsigned shown = keyval;
+        if (keymap && keycode) {
+            const GdkKeymapKey first = {keycode, 0, 0};
+            if (const unsigned own = gdk_keymap_lookup_key(keymap, &first)) shown = own;
+        }
+        const gunichar c = g_unichar_toupper(gdk_keyval_to_unicode(shown));
+        if (c > 0x20) {
+            char text[8] = {};
+            g_unichar_to_utf8(c, text);
+            return text;
+        }
+    }
+    gchar* label = gtk_accelerator_get_label(keyval, static_cast<GdkModifierType>(0));
+    std::string text = label ? label : "?";
+    g_free(label);
+    return text;
 }
 
 void KeyboardEvent(unsigned keyval, unsigned keycode, bool down) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "input/buttons.h"
 
@@ -27,6 +28,11 @@ bool IsShellKey(unsigned keyval);
 // at all (arrows, Enter); otherwise the letter the key bears in the first
 // Latin layout the keyboard has, or else on a US board (evdev key codes).
 unsigned PositionKeyval(unsigned keyval, unsigned keycode);
+
+// A bound key by the name the player's own layout gives it: the letter the
+// key at that place bears in the keyboard's first layout (so Z reads Я on a
+// Russian board), or the key's name (Space, Enter, Left arrow), translated.
+std::string KeyLabel(unsigned keyval);
 
 // The main window's key-press and key-release handlers, for every key:
 // the event's key value and hardware key code.

@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
         g_unix_signal_add(signal, OnEndingSignal, GINT_TO_POINTER(signal));
     if (!InitAudio()) return kStartFailed;
     if (g_settings.mute) MuteAudio();
+    SetMusicVolume(g_settings.musicVolume);
+    SetEffectsVolume(g_settings.effectsVolume);
+    ChooseSoundfont(g_settings.soundfont.c_str());
     InitInput();
     if (!InitVideo()) return kStartFailed;
     const uint32_t seed = RunSeed();

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include <SDL.h>
+
+#include "desktop/controller_sdl.h"
 #include "desktop/keyboard_gtk.h"
 #include "desktop/options.h"
 #include "platform/system.h"
@@ -31,6 +34,7 @@ constexpr size_t kQuotedBytes = 40;
 constexpr const char* kWindowGroup = "Window";
 constexpr const char* kSoundGroup = "Sound";
 constexpr const char* kKeysGroup = "Keys";
+constexpr const char* kPadGroup = "Pad";
 
 struct ButtonName {
     Button button;
@@ -60,6 +64,9 @@ FileState g_fileState = FileState::Missing;
 DesktopSettings g_loaded;
 KeyBinding g_loadedBindings[kMaxKeyBindings];
 int g_loadedBindingCount = 0;
+PadBinding g_loadedPad[kMaxPadBindings];
+int g_loadedPadCount = 0;
+PadAxes g_loadedAxes;
 
 // Where a setting stands in the file, for the reports.
 struct SettingLine {
@@ -195,17 +202,88 @@ void ReportValue(SettingsText& t, const char* group, const char* key, const char
     g_free(why);
 }
 
-void ReadScale(SettingsText& t, int& out) {
-    if (!g_key_file_has_key(t.file, kWindowGroup, "Scale", nullptr)) return;
+void ReadInt(SettingsText& t, const char* group, const char* key, int low, int high, int& out) {
+    if (!g_key_file_has_key(t.file, group, key, nullptr)) return;
     GError* error = nullptr;
-    const gint scale = g_key_file_get_integer(t.file, kWindowGroup, "Scale", &error);
-    if (!error && scale >= 1 && scale <= kMaxWindowScale) {
-        out = scale;
+    const gint value = g_key_file_get_integer(t.file, group, key, &error);
+    if (!error && value >= low && value <= high) {
+        out = value;
         return;
     }
     if (error) g_error_free(error);
-    ReportValue(t, kWindowGroup, "Scale", _("[%s] %s=%s is not a whole number from 1 to %d"),
-                kMaxWindowScale);
+    ReportValue(t, group, key, _("[%s] %s=%s is not a whole number from %d to %d"), low, high);
+}
+
+void ReadString(SettingsText& t, const char* group, const char* key, std::string& out) {
+    gchar* value = g_key_file_get_string(t.file, group, key, nullptr);
+    if (value) out = value;
+    g_free(value);
+}
+
+void ReadAxis(SettingsText& t, const char* key, uint8_t& out) {
+    gchar* value = g_key_file_get_string(t.file, kPadGroup, key, nullptr);
+    if (!value) return;
+    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(g_strstrip(value));
+    g_free(value);
+    if (axis >= SDL_CONTROLLER_AXIS_LEFTX && axis <= SDL_CONTROLLER_AXIS_RIGHTY)
+        out = static_cast<uint8_t>(axis);
+    else
+        ReportValue(t, kPadGroup, key,
+                    _("[%s] %s=%s is no stick axis (leftx, lefty, rightx, righty)"));
+}
+
+// The [Pad] group's bindings into the pad's table, as ReadBindings does for
+// the keys.
+void ReadPadBindings(SettingsText& t) {
+    SetDefaultPadBindings();
+    if (!g_key_file_has_group(t.file, kPadGroup)) return;
+    PadBinding read[kMaxPadBindings];
+    int count = 0;
+    for (const ButtonName& b : kButtonNames) {
+        const int line = LineOf(t, kPadGroup, b.name);
+        gsize n = 0;
+        gchar** names =
+            line ? g_key_file_get_string_list(t.file, kPadGroup, b.name, &n, nullptr) : nullptr;
+        PadBinding controls[kMaxPadBindings];
+        int found = 0;
+        std::string why;
+        for (gsize i = 0; names && i < n && why.empty(); ++i) {
+            const char* name = g_strstrip(names[i]);
+            const SDL_GameControllerButton control = SDL_GameControllerGetButtonFromString(name);
+            gchar* text = nullptr;
+            if (control == SDL_CONTROLLER_BUTTON_INVALID)
+                text = g_strdup_printf(_("no pad button is called \"%s\" (in [Pad] %s)"),
+                                       Quoted(name).c_str(), b.name);
+            else if (count + found == kMaxPadBindings)
+                text = g_strdup(_("too many buttons in [Pad]"));
+            else
+                controls[found++] = {static_cast<uint8_t>(control), b.button};
+            if (text) why = text;
+            g_free(text);
+        }
+        if (line && (!names || n == 0)) {
+            gchar* text = g_strdup_printf(_("[Pad] %s has no button"), b.name);
+            why = text;
+            g_free(text);
+        }
+        g_strfreev(names);
+        if (!why.empty()) {
+            ReportBadLine(t, line, why + _("; its default buttons are used"));
+            found = 0;
+        }
+        if (line && found > 0) {
+            for (int i = 0; i < found; ++i) read[count++] = controls[i];
+            continue;
+        }
+        for (int i = 0; i < g_padBindingCount; ++i)
+            if (g_padBindings[i].button == b.button && count < kMaxPadBindings)
+                read[count++] = g_padBindings[i];
+    }
+    for (int i = 0; i < count; ++i) g_padBindings[i] = read[i];
+    g_padBindingCount = count;
+    ReadAxis(t, "Horizontal", g_padAxes.horizontal);
+    ReadAxis(t, "Vertical", g_padAxes.vertical);
+    ReadInt(t, kPadGroup, "DeadZone", 0, 95, g_padAxes.deadZone);
 }
 
 void ReadBool(SettingsText& t, const char* group, const char* key, bool& out) {
@@ -291,11 +369,16 @@ void ReadBindings(SettingsText& t) {
 }
 
 void ReadSettings(SettingsText& t, DesktopSettings& s) {
-    ReadScale(t, s.scale);
+    ReadInt(t, kWindowGroup, "Scale", 1, kMaxWindowScale, s.scale);
     ReadBool(t, kWindowGroup, "FullScreen", s.fullScreen);
     ReadScaleMode(t, s.scaleMode);
+    ReadBool(t, kWindowGroup, "HideCursor", s.hideCursor);
     ReadBool(t, kSoundGroup, "Mute", s.mute);
+    ReadInt(t, kSoundGroup, "MusicVolume", 0, 100, s.musicVolume);
+    ReadInt(t, kSoundGroup, "EffectsVolume", 0, 100, s.effectsVolume);
+    ReadString(t, kSoundGroup, "Soundfont", s.soundfont);
     ReadBindings(t);
+    ReadPadBindings(t);
 }
 
 const char* ScaleModeText(ScaleMode mode) {
@@ -311,6 +394,36 @@ bool BindingsChanged() {
             g_keyBindings[i].button != g_loadedBindings[i].button)
             return true;
     return false;
+}
+
+bool PadChanged() {
+    if (g_padBindingCount != g_loadedPadCount || g_padAxes.horizontal != g_loadedAxes.horizontal ||
+        g_padAxes.vertical != g_loadedAxes.vertical || g_padAxes.deadZone != g_loadedAxes.deadZone)
+        return true;
+    for (int i = 0; i < g_padBindingCount; ++i)
+        if (g_padBindings[i].control != g_loadedPad[i].control ||
+            g_padBindings[i].button != g_loadedPad[i].button)
+            return true;
+    return false;
+}
+
+void WritePad(GKeyFile* file) {
+    for (const ButtonName& b : kButtonNames) {
+        const gchar* names[kMaxPadBindings];
+        gsize n = 0;
+        for (int i = 0; i < g_padBindingCount; ++i)
+            if (g_padBindings[i].button == b.button)
+                if (const char* name = SDL_GameControllerGetStringForButton(
+                        static_cast<SDL_GameControllerButton>(g_padBindings[i].control)))
+                    names[n++] = name;
+        g_key_file_set_string_list(file, kPadGroup, b.name, names, n);
+    }
+    const auto axis = [](uint8_t a) {
+        return SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a));
+    };
+    g_key_file_set_string(file, kPadGroup, "Horizontal", axis(g_padAxes.horizontal));
+    g_key_file_set_string(file, kPadGroup, "Vertical", axis(g_padAxes.vertical));
+    g_key_file_set_integer(file, kPadGroup, "DeadZone", g_padAxes.deadZone);
 }
 
 void WriteBindings(GKeyFile* file) {
@@ -335,21 +448,36 @@ void WriteChanges(GKeyFile* file, bool whole) {
     // Only a player who chose the sharp picture has the line.
     if (s.scaleMode != g_loaded.scaleMode || (whole && s.scaleMode != ScaleMode::Whole))
         g_key_file_set_string(file, kWindowGroup, "ScaleMode", ScaleModeText(s.scaleMode));
+    if (s.hideCursor != g_loaded.hideCursor)
+        g_key_file_set_boolean(file, kWindowGroup, "HideCursor", s.hideCursor);
     if (whole || s.mute != g_loaded.mute) g_key_file_set_boolean(file, kSoundGroup, "Mute", s.mute);
+    if (s.musicVolume != g_loaded.musicVolume)
+        g_key_file_set_integer(file, kSoundGroup, "MusicVolume", s.musicVolume);
+    if (s.effectsVolume != g_loaded.effectsVolume)
+        g_key_file_set_integer(file, kSoundGroup, "EffectsVolume", s.effectsVolume);
+    if (s.soundfont != g_loaded.soundfont)
+        g_key_file_set_string(file, kSoundGroup, "Soundfont", s.soundfont.c_str());
     if (whole || BindingsChanged()) WriteBindings(file);
+    // Only a player who changed the pad has the group.
+    if (PadChanged()) WritePad(file);
 }
 
 bool Changed() {
     const DesktopSettings& s = g_settings;
     const DesktopSettings& l = g_loaded;
     return s.scale != l.scale || s.fullScreen != l.fullScreen || s.scaleMode != l.scaleMode ||
-           s.mute != l.mute || BindingsChanged();
+           s.mute != l.mute || s.hideCursor != l.hideCursor || s.musicVolume != l.musicVolume ||
+           s.effectsVolume != l.effectsVolume || s.soundfont != l.soundfont || BindingsChanged() ||
+           PadChanged();
 }
 
 void Remember() {
     g_loaded = g_settings;
     for (int i = 0; i < g_keyBindingCount; ++i) g_loadedBindings[i] = g_keyBindings[i];
     g_loadedBindingCount = g_keyBindingCount;
+    for (int i = 0; i < g_padBindingCount; ++i) g_loadedPad[i] = g_padBindings[i];
+    g_loadedPadCount = g_padBindingCount;
+    g_loadedAxes = g_padAxes;
 }
 
 struct Bytes {
@@ -414,6 +542,7 @@ std::string SettingsPath() {
 
 void LoadSettings() {
     SetDefaultKeyBindings();
+    SetDefaultPadBindings();
     g_settings = DesktopSettings{};
     g_fileState = FileState::Missing;
     const std::string path = SettingsPath();
@@ -452,4 +581,16 @@ void SaveSettings() {
     char reason[160];
     if (const char* why = WriteSettingsFile(path, false, reason))
         ReportFailure(GameText("cannot save the settings"), path.c_str(), why);
+}
+
+const char* SaveSettingsNow() {
+    static char reason[160];
+    const std::string path = SettingsPath();
+    const char* why = nullptr;
+    if (g_fileState == FileState::Unreadable)
+        why = GameText("the file could not be read, so it is not written over");
+    else if (Changed() || g_fileState == FileState::BadLines)
+        why = WriteSettingsFile(path, true, reason);
+    if (why) ReportFailure(GameText("cannot save the settings"), path.c_str(), why);
+    return why;
 }

@@ -22,6 +22,14 @@ struct DesktopSettings {
     // Read by the display at each paint; --scale-mode or [Window] ScaleMode.
     ScaleMode scaleMode = ScaleMode::Whole;
     bool mute = false;  // no sound at all, whatever the focus
+    // The pointer hidden over the picture in the window too (full screen
+    // always hides it).
+    bool hideCursor = false;
+    int musicVolume = 100;  // percent; 100 is the program's own level
+    int effectsVolume = 100;
+    // The tunes' soundfont; empty: the first found in the usual places
+    // (SDL_SOUNDFONTS, when set, comes first).
+    std::string soundfont;
 };
 
 extern DesktopSettings g_settings;
@@ -40,3 +48,7 @@ void LoadSettings();
 // defaults for the rest. Saved the game's safe way: a link, a read-only or
 // an irregular file in its place is kept, and reported.
 void SaveSettings();
+// The preferences' OK: writes everything that differs from the file now,
+// a file with lines that made no sense too (those lines kept as comments).
+// Null when saved, else why not (also reported on stderr).
+const char* SaveSettingsNow();

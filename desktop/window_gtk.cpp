@@ -9,6 +9,7 @@
 #include "desktop/keyboard_gtk.h"
 #include "desktop/options.h"
 #include "desktop/playback_sdlmixer.h"
+#include "desktop/preferences_gtk.h"
 #include "desktop/settings.h"
 #include "desktop/strings.h"
 #include "platform/display.h"
@@ -60,7 +61,8 @@ void ApplyActivity() {
         DropKeyboardTaps();
         DropControllerTaps();
         if (!g_settings.mute) UnmuteAudio();
-    } else {
+    } else if (!PreferencesAreOpen()) {
+        // (The preferences' volumes are heard while the game is held.)
         MuteAudio();
     }
     if (g_picture) gtk_widget_queue_draw(g_picture);
@@ -117,6 +119,7 @@ void ScreenModeCommand() {
 void OnCommandExit(GtkMenuItem*, gpointer) { gtk_widget_destroy(g_hWnd); }
 void OnCommandAbout(GtkMenuItem*, gpointer) { ShowAboutBox(); }
 void OnCommandControls(GtkMenuItem*, gpointer) { ShowControlsBox(); }
+void OnCommandPreferences(GtkMenuItem*, gpointer) { ShowPreferences(); }
 void OnCommandScreenMode(GtkMenuItem*, gpointer) { ScreenModeCommand(); }
 // The open menu takes the keyboard, so the game would never see releases.
 void OnMenuShown(GtkWidget*, gpointer) { ForgetKeys(); }
@@ -172,6 +175,10 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     }
     KeyboardEvent(e->keyval, e->hardware_keycode, true);
     if (IsMenuKey(e)) return FALSE;
+    if ((e->state & GDK_CONTROL_MASK) && e->keyval == GDK_KEY_comma) {
+        ShowPreferences();
+        return TRUE;
+    }
     // A request like the close box's, handled on a later pass.
     if (e->keyval == GDK_KEY_Escape) gtk_window_close(GTK_WINDOW(g_hWnd));
     const unsigned code = e->hardware_keycode;
@@ -282,6 +289,15 @@ void ApplyCursor() {
     if (!g_hWnd) return;
     GdkWindow* w = gtk_widget_get_window(g_hWnd);
     if (!w) return;
+    // The player's choice hides it over the picture only, never the menu.
+    if (GdkWindow* picture = g_picture ? gtk_widget_get_window(g_picture) : nullptr) {
+        GdkCursor* blank =
+            g_settings.hideCursor
+                ? gdk_cursor_new_for_display(gdk_window_get_display(picture), GDK_BLANK_CURSOR)
+                : nullptr;
+        gdk_window_set_cursor(picture, blank);
+        if (blank) g_object_unref(blank);
+    }
     if (g_platformCursorCount < 0) {
         GdkCursor* blank = gdk_cursor_new_for_display(gdk_window_get_display(w), GDK_BLANK_CURSOR);
         gdk_window_set_cursor(w, blank);
@@ -338,6 +354,8 @@ bool CreateMainWindow(const char* title) {
     gtk_builder_add_callback_symbol(builder, "OnCommandExit", G_CALLBACK(OnCommandExit));
     gtk_builder_add_callback_symbol(builder, "OnCommandAbout", G_CALLBACK(OnCommandAbout));
     gtk_builder_add_callback_symbol(builder, "OnCommandControls", G_CALLBACK(OnCommandControls));
+    gtk_builder_add_callback_symbol(builder, "OnCommandPreferences",
+                                    G_CALLBACK(OnCommandPreferences));
     gtk_builder_add_callback_symbol(builder, "OnCommandScreenMode",
                                     G_CALLBACK(OnCommandScreenMode));
     gtk_builder_add_callback_symbol(builder, "OnMenuShown", G_CALLBACK(OnMenuShown));
@@ -356,6 +374,11 @@ bool CreateMainWindow(const char* title) {
 
     g_hWnd = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(g_hWnd), title);
+    // Ctrl+comma, GNOME's key for the preferences, shown in the menu; the
+    // key handler takes it, since a hidden menu bar's items take no keys.
+    GtkWidget* preferences = GTK_WIDGET(gtk_builder_get_object(builder, "command_preferences"));
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(preferences))),
+                              GDK_KEY_comma, GDK_CONTROL_MASK);
 
     g_overlay = gtk_overlay_new();
     g_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -399,7 +422,7 @@ bool CreateMainWindow(const char* title) {
 }
 
 bool ShellIsModal() {
-    if (AboutBoxIsOpen() || ControlsBoxIsOpen()) return true;
+    if (AboutBoxIsOpen() || ControlsBoxIsOpen() || PreferencesAreOpen()) return true;
     for (GtkWidget* m : g_subMenus)
         if (m && gtk_widget_get_mapped(m)) return true;
     return false;
@@ -467,6 +490,17 @@ bool SetWindowFullScreen(bool fullScreen) {
     }
     return true;
 }
+
+void SetWindowScale(int scale) {
+    g_settings.scale = scale;
+    if (!g_hWnd) return;
+    g_windowScale = FittingScale(scale);
+    if (g_bWindowed)
+        gtk_window_resize(GTK_WINDOW(g_hWnd), kScreenW * g_windowScale,
+                          kScreenH * g_windowScale + MenuBarHeight());
+}
+
+void RefreshCursor() { ApplyCursor(); }
 
 int ShowCursor(bool show) {
     g_platformCursorCount += show ? 1 : -1;

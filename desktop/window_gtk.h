@@ -46,6 +46,11 @@ void SetMenu(GtkWidget* menu);
 // bar.
 // False when the window cannot change.
 bool SetWindowFullScreen(bool fullScreen);
+// The preferences: the window's chosen scale, at once (as far as the
+// monitor allows; kept while in full screen); and the pointer shown or
+// hidden again after g_settings.hideCursor changed.
+void SetWindowScale(int scale);
+void RefreshCursor();
 // The display's cursor requests: the pointer over the window is shown while
 // the counter is 0 or more. Returns the new counter.
 int ShowCursor(bool show);

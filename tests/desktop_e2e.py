@@ -932,6 +932,129 @@ class SettingsTest(DesktopTest):
             self.assertEqual(self.read_settings(), text, "the broken file was written over")
 
 
+def pcm_tail(path, seconds):
+    """The last seconds of SDL's disk driver output (16-bit stereo, 44.1 kHz)."""
+    frames = int(seconds * 44100)
+    with open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        size = f.tell() // 4 * 4
+        f.seek(max(0, size - frames * 4))
+        data = f.read(frames * 4)
+    samples = memoryview(data).cast("h")
+    return list(samples)
+
+
+def rms(samples):
+    return (sum(v * v for v in samples) / max(1, len(samples))) ** 0.5
+
+
+class PreferencesTest(DesktopTest):
+    def open_preferences(self, game, window):
+        d = self.display
+        d.key("ctrl+comma")
+        box = wait_for(lambda: d.windows("^Preferences$", game.proc.pid), what="Preferences")[0]
+        d.run("xdotool", "windowactivate", "--sync", str(box), check=False)
+        time.sleep(0.3)
+        return box
+
+    def closed(self, game, box):
+        wait_for(lambda: box not in self.display.windows("^Preferences$", game.proc.pid),
+                 what="Preferences to close")
+
+    def press(self, *keys):
+        # A button the mnemonic reaches takes a moment to be clicked.
+        for key in keys:
+            self.display.key(key)
+            time.sleep(0.4)
+
+    def shield_after(self, game, key):
+        self.display.hold(key, 0.1)
+        return game.read("g_player.shieldColor")
+
+    def test_keys_rebound_by_pressing_swapped_refused_cancelled_and_saved(self):
+        config = os.path.join(self.workdir, "config")
+        game, window = self.start_to_play(env=ENGLISH, config=config)
+        self.calm(game)
+        d = self.display
+        box = self.open_preferences(game, window)
+        props = d.run("xprop", "-id", str(box), "WM_TRANSIENT_FOR", "_NET_WM_STATE")
+        self.assertIn(hex(window), props)
+        self.assertIn("_NET_WM_STATE_MODAL", props)
+        self.assertFalse(game.ticking(), "the game ran under the preferences")
+        d.key("ctrl+Page_Down")  # the Keys page
+        # B by pressing Q; C refuses Esc (and the window stays open).
+        self.press("alt+b", "q", "alt+c", "Escape")
+        self.assertEqual(d.windows("^Preferences$", game.proc.pid), [box], "Esc closed it")
+        # A takes Q, B's now: swapped on confirmation, B gets A's keys.
+        self.press("alt+a", "q")
+        swap = wait_for(lambda: d.windows("^Swap the keys\\?$", game.proc.pid),
+                        what="the swap question")[0]
+        d.run("xdotool", "windowactivate", "--sync", str(swap), check=False)
+        d.key("Return")
+        wait_for(lambda: not d.windows("^Swap the keys\\?$", game.proc.pid),
+                 what="the question to go")
+        d.key("alt+o")
+        self.closed(game, box)
+        wait_for(lambda: game.ticking(), what="ticks after the preferences")
+        for key, colour in (("q", 1), ("z", 2), ("c", 3), ("space", 2), ("x", 2)):
+            self.assertEqual(self.shield_after(game, key), colour, f"after {key}")
+
+        # Changed, then cancelled: as it was.
+        box = self.open_preferences(game, window)
+        d.key("ctrl+Page_Down")
+        self.press("alt+a", "w", "Escape")
+        self.closed(game, box)
+        wait_for(lambda: game.ticking(), what="ticks after Cancel")
+        self.assertEqual(self.shield_after(game, "c"), 3)
+        self.assertEqual(self.shield_after(game, "w"), 3, "a cancelled key plays")
+        self.assertEqual(self.shield_after(game, "q"), 1)
+        d.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        with open(self.settings_file()) as f:
+            text = f.read()
+        self.assertIn("\nA=q;\nB=space;KP_Space;z;\nC=c;\n", text)
+
+        # Read back by the next run.
+        game, window = self.start_to_play(env=ENGLISH, config=config)
+        self.calm(game)
+        self.assertEqual(self.shield_after(game, "c"), 3)
+        self.assertEqual(self.shield_after(game, "q"), 1)
+        self.assertEqual(self.shield_after(game, "z"), 2)
+
+    def test_music_and_effects_volume_change_what_is_heard_at_once(self):
+        out = os.path.join(self.workdir, "out.raw")
+        env = dict(ENGLISH, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out,
+                   SDL_SOUNDFONTS="/usr/share/sounds/sf2/TimGM6mb.sf2")
+        game, window = self.start_to_play(env=env)
+        d = self.display
+        time.sleep(1.0)  # the tune plays
+        box = self.open_preferences(game, window)
+        time.sleep(1.0)
+        self.assertGreater(rms(pcm_tail(out, 0.8)), 100, "no tune while the preferences are open")
+        for _ in range(3):
+            d.key("ctrl+Page_Down")  # the Sound page
+        d.key("alt+m")
+        d.key("Home")  # music at 0 %
+        time.sleep(1.0)
+        self.assertEqual(max(map(abs, pcm_tail(out, 0.6))), 0, "the tune at 0 %")
+        # Each change of the effects' volume plays the shield at it.
+        d.key("alt+e")
+        peaks = {}
+        for key, percent in (("Home", 0), ("Page_Down", 50), ("End", 100)):
+            d.key(key)
+            time.sleep(1.2)
+            peaks[percent] = max(map(abs, pcm_tail(out, 1.1)))
+        self.assertEqual(peaks[0], 0)
+        self.assertGreater(peaks[100], 1000)
+        self.assertAlmostEqual(peaks[50] / peaks[100], 0.5, delta=0.03)
+        # Cancel: the tune is back at its level.
+        d.key("Escape")
+        self.closed(game, box)
+        box = self.open_preferences(game, window)
+        time.sleep(1.0)
+        self.assertGreater(rms(pcm_tail(out, 0.8)), 100, "Cancel left the tune silent")
+
+
 class ActivationTest(DesktopTest):
     def test_losing_focus_or_minimising_pauses(self):
         game, window = self.start_to_title()
