@@ -12,18 +12,15 @@ constexpr char kProgramName[] = "torvalune";
 constexpr const char* kTextPaused = N_("PAUSED");
 // Over the held picture while --watch runs the recording's earlier games.
 constexpr const char* kTextSkipping = N_("Running the recording up to its game: %d%%");
-// The Help menu's list of controls; %s is the settings file.
+// The Help menu's list of controls: a line for each game button with its
+// keys and pad buttons as bound now, then the program's own keys.
 constexpr const char* kTextControlsTitle = N_("Controls");
-constexpr const char* kTextControls =
-    N_("Arrow keys, stick or D-pad: walk; on the title, Up and Down choose the first round\n"
-       "Space or Z, pad button A: red shield; hold it to pick up a cell, let go elsewhere "
-       "to swap\n"
-       "X, pad button B: blue shield, and pick up\n"
-       "C, pad button X: yellow shield, and pick up\n"
-       "Enter, any of the pad's first nine buttons: start\n"
-       "P or Pause: pause and go on\n"
-       "F11, Alt+Enter, or Alt+S then F: window or full screen\n"
+// "<keys> (pad: <pad buttons>): <what it does>"
+constexpr const char* kTextControlLine = N_("%s (pad: %s): %s");
+constexpr const char* kTextControlsShell =
+    N_("P or Pause: pause and go on\n"
+       "F11, or Alt+S then F: window or full screen\n"
+       "Ctrl+comma: preferences, where the keys and pad buttons are changed\n"
        "Esc: quit\n\n"
-       "Z, X and C are those letters of a Latin layout; on a layout without Latin "
-       "letters, the keys at their places. "
-       "The keys can be changed in %s.");
+       "The keys are named as the keyboard's layout has them; they are found by "
+       "their place, so a layout without Latin letters plays as well.");

@@ -241,6 +241,17 @@ class Game:
             raise AssertionError(f"gdb could not read {expressions}: {out[-500:]}")
         return values if len(values) > 1 else values[0]
 
+    def string(self, expression):
+        """A std::string a C++ expression gives in the running game."""
+        cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid),
+               "-ex", "set charset UTF-8", "-ex", "set print elements 0",
+               "-ex", f"print ({expression})._M_dataplus._M_p"]
+        out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout
+        found = re.search(r'^\$\d+ = (?:\(.*\) )?0x[0-9a-f]+ "(.*)"$', out, re.M)
+        if not found:
+            raise AssertionError(f"gdb could not read {expression}: {out[-500:]}")
+        return found.group(1).replace("\\n", "\n").replace('\\"', '"')
+
     def ticks(self):
         scene, frames = self.read("g_scene.scene", "g_scene.frameCount")
         return scene, frames
@@ -1020,6 +1031,30 @@ class PreferencesTest(DesktopTest):
         self.assertEqual(self.shield_after(game, "c"), 3)
         self.assertEqual(self.shield_after(game, "q"), 1)
         self.assertEqual(self.shield_after(game, "z"), 2)
+
+    def test_help_controls_show_the_keys_as_bound_by_the_layouts_own_names(self):
+        self.write_settings("[Keys]\nA=q\nB=z\n[Pad]\nC=y\n")
+        game, window = self.start_to_title(env=ENGLISH,
+                                           config=os.path.join(self.workdir, "config"))
+        d = self.display
+        controls = "'(anonymous namespace)::ControlsText'()"
+        text = game.string(controls)
+        for line in ("Q (pad: A): red shield", "Z (pad: B): blue shield",
+                     "C (pad: Y): yellow shield", "Enter, Keypad Enter (pad: A, B, X, Y, Back",
+                     "Left arrow, Keypad Left (pad: D-pad left, left stick): walk left"):
+            self.assertIn(line, text)
+        # A Russian board: the letters its keys bear there.
+        d.run("setxkbmap", "-layout", "ru,us")
+        time.sleep(0.5)
+        text = game.string(controls)
+        for line in ("\u0419 (pad: A): red shield", "\u042f (pad: B): blue shield",
+                     "\u0421 (pad: Y): yellow shield"):
+            self.assertIn(line, text)
+        d.key("alt+h")
+        d.key("c")
+        box = wait_for(lambda: d.windows("^Controls$", game.proc.pid), what="the controls")[0]
+        d.key("Return")
+        wait_for(lambda: box not in d.windows("^Controls$", game.proc.pid), what="it to close")
 
     def test_music_and_effects_volume_change_what_is_heard_at_once(self):
         out = os.path.join(self.workdir, "out.raw")

@@ -97,8 +97,9 @@ public:
         EXPECT_TRUE(
             gtk_builder_add_from_file(builder, TORVALUNE_SOURCE_DIR "/resources/menu.ui", nullptr));
         std::vector<std::pair<std::string, unsigned>> labels;
-        for (const char* id : {"file_menu_item", "command_exit", "help_menu_item", "command_about",
-                               "command_controls", "screen_menu_item", "command_screen_mode"}) {
+        for (const char* id :
+             {"file_menu_item", "command_preferences", "command_exit", "help_menu_item",
+              "command_about", "command_controls", "screen_menu_item", "command_screen_mode"}) {
             GtkWidget* item = GTK_WIDGET(gtk_builder_get_object(builder, id));
             GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
             labels.emplace_back(
@@ -159,6 +160,7 @@ const char* JapaneseLocaleDir() {
 
 void ExpectOriginalMenuAndAboutBox() {
     EXPECT_EQ(DesktopTexts::MenuLabels(), (Labels{{"ﾌｧｲﾙ(_F)", GDK_KEY_F},
+                                                  {"設定(_P) ...", GDK_KEY_P},
                                                   {"ｱﾌﾟﾘｹｰｼｮﾝの終了(_X)", GDK_KEY_X},
                                                   {"ﾍﾙﾌﾟ(_H)", GDK_KEY_H},
                                                   {"ﾊﾞｰｼﾞｮﾝ情報(_A) ...", GDK_KEY_A},
@@ -189,6 +191,7 @@ TEST_F(DesktopTexts, OtherLocalesShowEnglishWithTheSameMnemonics) {
         SCOPED_TRACE(language.name);
         Use(language);
         EXPECT_EQ(MenuLabels(), (Labels{{"_File", GDK_KEY_F},
+                                        {"_Preferences ...", GDK_KEY_P},
                                         {"E_xit", GDK_KEY_X},
                                         {"_Help", GDK_KEY_H},
                                         {"_About ...", GDK_KEY_A},
