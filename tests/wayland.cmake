@@ -1,6 +1,7 @@
 # The desktop program on Wayland (labels "desktop" and "wayland"): a
 # headless sway per test group, screenshots with grim, keys with wtype and,
-# for keys by their place on other layouts, a small virtual-keyboard client.
+# for keys by their place on other layouts and for the pointer, a small
+# virtual keyboard and pointer client.
 # Under root the tests run sway and the game as a user they make.
 find_program(WAYLAND_SCANNER wayland-scanner)
 find_package(PkgConfig)
@@ -12,19 +13,20 @@ if(TARGET torvalune AND TARGET torvalune-replay AND WAYLAND_SCANNER AND WAYLAND_
    AND XKBCOMMON_FOUND)
   # wayland-scanner writes the protocol's code in C.
   enable_language(C)
-  set(protocol ${CMAKE_CURRENT_LIST_DIR}/wayland/virtual-keyboard-unstable-v1.xml)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/wayland)
-  add_custom_command(
-    OUTPUT ${generated}/virtual-keyboard-unstable-v1-client-protocol.h
-           ${generated}/virtual-keyboard-unstable-v1-protocol.c
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
-    COMMAND ${WAYLAND_SCANNER} client-header ${protocol}
-            ${generated}/virtual-keyboard-unstable-v1-client-protocol.h
-    COMMAND ${WAYLAND_SCANNER} private-code ${protocol}
-            ${generated}/virtual-keyboard-unstable-v1-protocol.c
-    DEPENDS ${protocol})
+  set(protocol_code "")
+  foreach(protocol virtual-keyboard-unstable-v1 wlr-virtual-pointer-unstable-v1)
+    set(xml ${CMAKE_CURRENT_LIST_DIR}/wayland/${protocol}.xml)
+    add_custom_command(
+      OUTPUT ${generated}/${protocol}-client-protocol.h ${generated}/${protocol}-protocol.c
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
+      COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${generated}/${protocol}-client-protocol.h
+      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${generated}/${protocol}-protocol.c
+      DEPENDS ${xml})
+    list(APPEND protocol_code ${generated}/${protocol}-protocol.c)
+  endforeach()
   add_executable(torvalune-wayland-keys ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_keys.cpp
-    ${generated}/virtual-keyboard-unstable-v1-protocol.c)
+    ${protocol_code})
   target_include_directories(torvalune-wayland-keys PRIVATE ${generated})
   target_link_libraries(torvalune-wayland-keys PRIVATE PkgConfig::WAYLAND_CLIENT
     PkgConfig::XKBCOMMON)

@@ -40,6 +40,8 @@ class WaylandTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.workdir, True)
         # As a Wayland session has it: an X display named too.
         self.sway.env["DISPLAY"] = ":97"
+        # The compositor draws the cursor into screenshots: out of the way.
+        self.sway.pointer(0, 0)
 
     def start(self, env=None, args=()):
         workdir = user_dir("game-", self.workdir)
@@ -229,7 +231,7 @@ class WaylandPauseTest(WaylandTest):
         left = game.read("g_game.timeLeft")
         time.sleep(0.5)
         self.assertEqual(game.read("g_game.timeLeft"), left)
-        self.sway.command(f"[pid={game.proc.pid}] focus")
+        stop_process(other)  # the focus comes back to the game
         wait_for(lambda: game.read("g_bActive") == 1, what="reactivation")
         wait_for(lambda: game.read("g_game.timeLeft") < left, what="the clock again")
 
@@ -253,6 +255,9 @@ class WaylandFullScreenTest(WaylandTest):
         for keys in (["F11"], ["alt+Return"]):
             self.sway.key(*keys)
             self.full_screen(game, keys)
+            # The pointer over the picture shows no cursor in full screen.
+            self.sway.pointer(640, 32 + 2 * 250)
+            time.sleep(0.3)
             # 1280 x 1024: factor 2, 32 black rows above and below.
             shot = self.sway.screenshot(os.path.join(self.workdir, "full.png"))
             self.assertEqual(image_mean(shot, "1280x32+0+0"), 0)
@@ -261,9 +266,38 @@ class WaylandFullScreenTest(WaylandTest):
             self.assertTrue(self.matches(small, self.title_frames()), f"{keys}: the picture")
             self.sway.key(*keys)
             self.windowed(game, menu)
+            self.sway.pointer(5, 5)  # off the window: its cursor is drawn
             self.assert_window_picture(game, 1, "back")
             self.assertEqual(game.ticks()[0], SCENE_TITLE, f"{keys} started a game")
         self.assertTrue(game.ticking())
+
+    def test_the_menu_bar_auto_hides_and_comes_back_with_the_window(self):
+        game = self.start_to_title()
+        menu = self.assert_window_picture(game, 1, "window")
+        for round_ in range(2):
+            self.sway.key("F11")
+            self.full_screen(game)
+            # Picture rows: screen y = 32 + 2 * row; the bar shows above row
+            # 100 and goes below row 200.
+            self.sway.pointer(640, 32 + 2 * 250)
+            self.sway.pointer(640, 32 + 2 * 150)
+            wait_for(lambda: not self.bar_shown(game, menu), what="the bar covered")
+            self.sway.pointer(640, 40)
+            wait_for(lambda: self.bar_shown(game, menu), what="the menu bar at the top")
+            self.sway.pointer(640, 32 + 2 * 250)
+            wait_for(lambda: not self.bar_shown(game, menu), what="the bar to go at row 250")
+            # The compositor draws the cursor into the screenshots: over the
+            # picture in full screen there is none.
+            time.sleep(0.3)
+            shot = self.sway.screenshot(os.path.join(self.workdir, "cursor.png"))
+            small = self.picture(shot, 2, 32, 0, "cursor")
+            self.assertTrue(self.matches(small, self.title_frames()), "a cursor in full screen")
+            # Back to the window with the bar hidden: it comes back, at the
+            # window's size, on every round.
+            self.sway.key("F11")
+            self.windowed(game, menu)
+            self.sway.pointer(5, 5)  # off the window
+            self.assert_window_picture(game, 1, f"back-{round_}")
 
     def test_a_paused_game_keeps_its_dimmed_picture_across_a_switch(self):
         game = self.start_to_play()

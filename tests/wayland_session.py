@@ -115,6 +115,7 @@ class Sway:
         keyboard with the layout's real keymap that presses keys by place;
         without it keys come from wtype alone."""
         self.uid, self.gid = test_user()
+        self.layout_size = (width // scale, height // scale)
         self.runtime = user_dir("torvalune-wl-run-")
         self.scratch = user_dir("scratch-", self.runtime)
         mode = f"{width}x{height}" + (f"@{refresh}Hz" if refresh else "")
@@ -292,7 +293,13 @@ focus_follows_mouse no
             self.wtype("-P", key, "-s", str(int(seconds * 1000)), "-p", key)
 
     def pointer(self, x, y):
-        self.command(f"seat seat0 cursor set {x} {y}")
+        """The pointer to (x, y) of the layout. The headless seat has no
+        pointer of its own, so without the session's keyboard tool (which
+        brings one) the windows hear of no move."""
+        if self.keyboard:
+            self.keyboard.send("move {} {} {} {}".format(x, y, *self.layout_size))
+        else:
+            self.command(f"seat seat0 cursor set {x} {y}")
 
     def resize(self, pid, width, height):
         """The process's window's content to width x height pixels."""

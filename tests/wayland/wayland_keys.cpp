@@ -1,10 +1,12 @@
 // Presses keys by their place on the board in a Wayland session, with a
 // keymap of the given XKB layout(s): what a player with that keyboard does,
-// which wtype (a keymap made of the symbols it types) cannot.
+// which wtype (a keymap made of the symbols it types) cannot. Moves a
+// pointer of its own too, where the compositor has virtual pointers.
 //
 // usage: torvalune-wayland-keys LAYOUT      e.g. "ru" or "ru,us"
 // Prints "ready", then reads lines from stdin: "down CODE", "up CODE",
-// "tap CODE" (down and up in one message), CODE an evdev key code.
+// "tap CODE" (down and up in one message), CODE an evdev key code; and
+// "move X Y WIDTH HEIGHT" (the pointer to X, Y of a layout that size).
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -16,11 +18,13 @@
 #include <ctime>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
 wl_seat* g_seat = nullptr;
 zwp_virtual_keyboard_manager_v1* g_manager = nullptr;
+zwlr_virtual_pointer_manager_v1* g_pointers = nullptr;
 
 void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g_seat)
@@ -28,6 +32,9 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
     else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         g_manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+        g_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
 }
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
@@ -79,6 +86,9 @@ int main(int argc, char** argv) {
     if (!g_seat || !g_manager) return Fail("the compositor has no seat or no virtual keyboards");
     zwp_virtual_keyboard_v1* keyboard =
         zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g_manager, g_seat);
+    zwlr_virtual_pointer_v1* pointer =
+        g_pointers ? zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat)
+                   : nullptr;
 
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return Fail("no keymap file");
@@ -96,13 +106,21 @@ int main(int argc, char** argv) {
     char line[64];
     while (std::fgets(line, sizeof line, stdin)) {
         char verb[16];
-        unsigned code = 0;
+        unsigned code = 0, y = 0, width = 0, height = 0;
+        if (std::sscanf(line, "move %u %u %u %u", &code, &y, &width, &height) == 4) {
+            if (!pointer) return Fail("the compositor has no virtual pointers");
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, NowMs(), code, y, width, height);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            wl_display_roundtrip(display);
+            continue;
+        }
         if (std::sscanf(line, "%15s %u", verb, &code) != 2) return Fail("a line it cannot read");
         const bool tap = std::strcmp(verb, "tap") == 0;
         if (tap || std::strcmp(verb, "down") == 0) Key(keyboard, state, code, true);
         if (tap || std::strcmp(verb, "up") == 0) Key(keyboard, state, code, false);
         wl_display_roundtrip(display);
     }
+    if (pointer) zwlr_virtual_pointer_v1_destroy(pointer);
     zwp_virtual_keyboard_v1_destroy(keyboard);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
