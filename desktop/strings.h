@@ -19,7 +19,7 @@ constexpr const char* kTextControlsTitle = N_("Controls");
 constexpr const char* kTextControlLine = N_("%s (pad: %s): %s");
 constexpr const char* kTextControlsShell =
     N_("P or Pause: pause and go on\n"
-       "F11, or Alt+S then F: window or full screen\n"
+       "F11, Alt+Enter, or Alt+S then F: window or full screen\n"
        "Ctrl+comma: preferences, where the keys and pad buttons are changed\n"
        "Esc: quit\n\n"
        "The keys are named as the keyboard's layout has them; they are found by "
