@@ -335,6 +335,64 @@ TEST_F(AudioOut, MuteSilencesWhileTheTuneMovesOnAndReplayRestartsIt) {
     EXPECT_LT(o.Likeness(heard, paused, Frames(1.0)), 0.7);
 }
 
+// The player's volumes: the tune's level halves at 50 % (the same passage,
+// played again from the top), an effect's peak halves, 0 % is silence.
+TEST_F(AudioOut, TheVolumesScaleTheTuneAndTheEffects) {
+    Start();
+    const size_t full = At(0.1, [] { PlaySound(SndMainTune); });
+    const size_t half = At(2.1, [] {
+        SetMusicVolume(50);
+        PlaySound(SndMainTune);
+    });
+    const size_t none = At(4.1, [] { SetMusicVolume(0); });
+    const auto effect = [](int percent) {
+        return [percent] {
+            SetEffectsVolume(percent);
+            BeginAudioTick();
+            PlaySound(SndVanish);
+        };
+    };
+    const size_t loud = At(5.1, effect(100));
+    const size_t soft = At(6.1, effect(50));
+    const size_t silent = At(7.1, effect(0));
+    Output o = Run(8.0);
+    const double ratio = o.Rms(Frame(half), Frame(half) + Frames(1.5)) /
+                         o.Rms(Frame(full), Frame(full) + Frames(1.5));
+    EXPECT_NEAR(ratio, 0.5, 0.03);
+    EXPECT_EQ(o.Peak(Frame(none) + kBuffer, Frame(loud)), 0);
+    const int peak = o.Peak(Frame(loud), Frame(loud) + Frames(0.5));
+    EXPECT_GT(peak, 3000);
+    EXPECT_NEAR(double(o.Peak(Frame(soft), Frame(soft) + Frames(0.5))) / peak, 0.5, 0.01);
+    EXPECT_EQ(o.Peak(Frame(silent), Frame(silent) + Frames(0.8)), 0);
+    SetMusicVolume(100);
+}
+
+// The player's soundfont, chosen before start-up or changed while a tune
+// plays (here the same font under another name, so that it stays small).
+TEST_F(AudioOut, AChosenSoundfontPlaysTheTunesAtOnce) {
+    if (!fs::exists(kTestSoundfont)) GTEST_SKIP() << "no " << kTestSoundfont;
+    const fs::path other =
+        fs::temp_directory_path() / ("torvalune_font_" + std::to_string(getpid()));
+    fs::create_symlink(kTestSoundfont, other);
+    unsetenv("SDL_SOUNDFONTS");
+    EXPECT_FALSE(ChooseSoundfont(kTestSoundfont));  // the start-up loads it
+    Start();
+    At(0.1, [] { PlaySound(SndMainTune); });
+    bool changed = false, cut = false;
+    const size_t change = At(1.1, [&] {
+        changed = ChooseSoundfont(other.c_str());
+        cut = SoundfontIsCut();
+    });
+    Output o = Run(2.5);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(cut);
+    // The tune goes on, from its top again.
+    EXPECT_GT(o.Rms(Frame(change) + kBuffer, Frame(change) + Frames(1.0)), 0.02);
+    EXPECT_TRUE(g_failures.empty()) << g_failures[0];
+    ChooseSoundfont("");
+    fs::remove(other);
+}
+
 TEST_F(AudioOut, ATuneRequestedAfterAnotherStartsAsItDoesFirst) {
     Start();
     const size_t first = At(0.1, [] { PlaySound(SndMainTune); });
