@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(AUDIO_SDL REQUIRED IMPORTED_TARGET sdl2 SDL2_mixer fluidsynth)
 add_executable(torvalune_audio_tests
   ${CMAKE_CURRENT_LIST_DIR}/audio_sdl_check.cpp
-  ${PROJECT_SOURCE_DIR}/desktop/playback_sdlmixer.cpp ${POSIX_STORAGE_SOURCES})
+  ${PROJECT_SOURCE_DIR}/desktop/playback_sdlmixer.cpp ${DESKTOP_SOUND_SOURCES} ${POSIX_STORAGE_SOURCES})
 target_link_libraries(torvalune_audio_tests PRIVATE torvalune_tunes torvalune_core PkgConfig::AUDIO_SDL
   GTest::gtest GTest::gtest_main)
 target_compile_definitions(torvalune_audio_tests PRIVATE

@@ -47,6 +47,7 @@ if(PKG_CONFIG_FOUND)
   pkg_check_modules(FUZZ_SDL_MIXER QUIET IMPORTED_TARGET sdl2 SDL2_mixer fluidsynth)
 endif()
 set(FUZZ_SOUND_SOURCES ${FUZZ_DIR}/fuzz_sound.cpp ${PROJECT_SOURCE_DIR}/desktop/playback_sdlmixer.cpp
+  ${DESKTOP_SOUND_SOURCES}
   ${PROJECT_SOURCE_DIR}/headless/input_headless.cpp ${PROJECT_SOURCE_DIR}/headless/display_headless.cpp
   ${PROJECT_SOURCE_DIR}/headless/system_headless.cpp ${POSIX_STORAGE_SOURCES})
 if(FUZZ_SDL_MIXER_FOUND)
