@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/controller_sdl.h"
+#include "desktop/e2e_names.h"
 #include "desktop/keyboard_gtk.h"
 #include "desktop/preferences_gtk.h"
 #include "desktop/strings.h"
@@ -63,6 +64,12 @@ std::string ControlsText() {
 }
 
 }  // namespace
+
+const char* ControlsTextNow() {
+    static std::string text;
+    text = ControlsText();
+    return text.c_str();
+}
 
 void ShowControlsBox() {
     if (g_controlsBox || !g_hWnd) return;

@@ -21,6 +21,8 @@ extern std::atomic<bool> g_muted;
 extern int g_skipShown;
 // recordings.cpp: the ticks of the run so far (a watched recording's tick).
 extern int64_t g_ticks;
+// controls_gtk.cpp: the Help menu's Controls text as it would show now.
+const char* ControlsTextNow();
 // controller_sdl.cpp: the open pad, for SDL's virtual-joystick calls; null
 // without one.
 extern _SDL_Joystick* g_pJoystick;

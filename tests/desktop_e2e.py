@@ -242,10 +242,10 @@ class Game:
         return values if len(values) > 1 else values[0]
 
     def string(self, expression):
-        """A std::string a C++ expression gives in the running game."""
+        """The C string a C++ expression gives in the running game."""
         cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid),
                "-ex", "set charset UTF-8", "-ex", "set print elements 0",
-               "-ex", f"print ({expression})._M_dataplus._M_p"]
+               "-ex", f"print (const char*)({expression})"]
         out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout
         found = re.search(r'^\$\d+ = (?:\(.*\) )?0x[0-9a-f]+ "(.*)"$', out, re.M)
         if not found:
@@ -1037,7 +1037,7 @@ class PreferencesTest(DesktopTest):
         game, window = self.start_to_title(env=ENGLISH,
                                            config=os.path.join(self.workdir, "config"))
         d = self.display
-        controls = "'(anonymous namespace)::ControlsText'()"
+        controls = "ControlsTextNow()"
         text = game.string(controls)
         for line in ("Q (pad: A): red shield", "Z (pad: B): blue shield",
                      "C (pad: Y): yellow shield", "Enter, Keypad Enter (pad: A, B, X, Y, Back",
