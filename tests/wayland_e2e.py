@@ -200,6 +200,35 @@ class WaylandKeysTest(WaylandTest):
             keys.close()
 
 
+class WaylandPreferencesTest(WaylandTest):
+    def press(self, *keys):
+        # A button the mnemonic reaches takes a moment to be clicked.
+        for key in keys:
+            self.sway.key(key)
+            time.sleep(0.4)
+
+    def test_a_key_rebound_by_pressing_esc_refused_and_ok_saved(self):
+        game = self.start_to_play(env=ENGLISH)
+        e2e.DesktopTest.calm(self, game)
+        self.press("ctrl+comma")
+        wait_for(lambda: "Preferences" in self.sway.titles(game.proc.pid), what="Preferences")
+        self.assertFalse(game.ticking(), "the game ran under the preferences")
+        self.press("ctrl+Page_Down", "alt+b", "q", "alt+c", "Escape")
+        self.assertIn("Preferences", self.sway.titles(game.proc.pid), "Esc closed it")
+        self.press("alt+o")
+        wait_for(lambda: "Preferences" not in self.sway.titles(game.proc.pid),
+                 what="Preferences to close")
+        wait_for(lambda: game.ticking(), what="ticks after the preferences")
+        for key, colour in (("q", 2), ("c", 3), ("x", 3)):
+            self.sway.hold(key, 0.1)
+            self.assertEqual(game.read("g_player.shieldColor"), colour, f"after {key}")
+        self.sway.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        with open(os.path.join(game.workdir, "config", "torvalune", "settings.ini")) as f:
+            text = f.read()
+        self.assertIn("\nB=q;\nC=c;\n", text)
+
+
 class WaylandPauseTest(WaylandTest):
     def means(self, game, name):
         shot = self.shot(game, name)

@@ -309,7 +309,8 @@ focus_follows_mouse no
 # Evdev codes of the keys by their place on a US board.
 EVDEV = {"Escape": 1, "minus": 12, "equal": 13, "BackSpace": 14, "Tab": 15, "Return": 28,
          "ctrl": 29, "space": 57, "shift": 42, "alt": 56, "F11": 87, "F12": 88, "Pause": 119,
-         "Up": 103, "Left": 105, "Right": 106, "Down": 108, "KP_Enter": 96, "super": 125}
+         "Up": 103, "Left": 105, "Right": 106, "Down": 108, "KP_Enter": 96, "super": 125,
+         "comma": 51, "Home": 102, "End": 107, "Page_Up": 104, "Page_Down": 109}
 EVDEV.update({f"F{n}": 58 + n for n in range(1, 11)})
 EVDEV.update({str(n % 10): 1 + n for n in range(1, 11)})
 for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):
