@@ -1,14 +1,11 @@
 #include "world/state_hash.h"
 
 #include <array>
-#include <bit>
 
 #include "video/video.h"
 #include "world/random.h"
 #include "world/world.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "the hash is defined over little-endian int32 fields");
 static_assert(sizeof(GameCounters) == 9 * 4 && sizeof(SceneState) == 5 * 4 &&
                   sizeof(Player) == 20 * 4 && sizeof(Board) == (3 + 4 * 20 * 14) * 4 &&
                   sizeof(Enemy) == 11 * 4 && sizeof(Shot) == 9 * 4 && sizeof(Effect) == 12 * 4,
@@ -31,6 +28,30 @@ constexpr CrcTables kCrcTables = [] {
     return t;
 }();
 
+// The crc32 of the fields' little-endian bytes, whatever the machine's byte
+// order: the bytes come from the values, two fields a step.
+uint32_t CrcFields(uint32_t crc, const int32_t* fields, size_t count) {
+    const auto& t = kCrcTables;
+    crc = ~crc;
+    for (; count >= 2; count -= 2, fields += 2) {
+        const uint32_t lo = crc ^ static_cast<uint32_t>(fields[0]);
+        const uint32_t hi = static_cast<uint32_t>(fields[1]);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    if (count) {
+        const uint32_t v = static_cast<uint32_t>(*fields);
+        for (int k = 0; k < 4; ++k) crc = t[0][(crc ^ (v >> (8 * k))) & 0xFF] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+template <typename Record>
+uint32_t CrcRecords(uint32_t crc, const Record* records, size_t count) {
+    static_assert(sizeof(Record) % 4 == 0);
+    return CrcFields(crc, reinterpret_cast<const int32_t*>(records), count * sizeof(Record) / 4);
+}
+
 }  // namespace
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
@@ -49,15 +70,15 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
 
 uint32_t WorldHash() {
     uint32_t crc = 0;
-    crc = Crc32(crc, &g_game, sizeof g_game);
-    crc = Crc32(crc, &g_scene, sizeof g_scene);
-    crc = Crc32(crc, &g_player, sizeof g_player);
-    crc = Crc32(crc, &g_board, sizeof g_board);
-    crc = Crc32(crc, g_enemies, sizeof g_enemies);
-    crc = Crc32(crc, g_shots, sizeof g_shots);
-    crc = Crc32(crc, g_effects, sizeof g_effects);
-    const uint32_t state = RandState();
-    return Crc32(crc, &state, sizeof state);
+    crc = CrcRecords(crc, &g_game, 1);
+    crc = CrcRecords(crc, &g_scene, 1);
+    crc = CrcRecords(crc, &g_player, 1);
+    crc = CrcRecords(crc, &g_board, 1);
+    crc = CrcRecords(crc, g_enemies, std::size(g_enemies));
+    crc = CrcRecords(crc, g_shots, std::size(g_shots));
+    crc = CrcRecords(crc, g_effects, std::size(g_effects));
+    const int32_t state = static_cast<int32_t>(RandState());
+    return CrcFields(crc, &state, 1);
 }
 
 uint32_t FrameHash() { return Crc32(0, g_backBuffer, sizeof g_backBuffer); }
