@@ -37,19 +37,24 @@ inline __attribute__((always_inline)) void BuildTables(const PaletteEntry* palet
 // One row of w indices into w words at d, which is 4-byte aligned.
 using RowForm = void (*)(const uint8_t* s, int32_t w, const Tables& t, uint32_t* d);
 
+// Where the k-th byte in memory sits in a loaded 64-bit word.
+constexpr int ByteShift(int k) {
+    return std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+}
+
 // Eight indices per load; the table reads and the stores are then all the
-// memory work left.
+// memory work left. The index is the machine's size type: as an int32 its
+// byte offset (4 x) would pass the end of a 32-bit address space at 2^30.
 void PortableRow(const uint8_t* s, int32_t w, const Tables& t, uint32_t* d) {
-    int32_t x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; x + 8 <= w; x += 8) {
-            uint64_t v;
-            std::memcpy(&v, s + x, 8);
+    const size_t n = w > 0 ? size_t(w) : 0;
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + x, 8);
 #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) d[x + k] = t.lut[(v >> (8 * k)) & 0xFF];
-        }
+        for (int k = 0; k < 8; ++k) d[x + k] = t.lut[(v >> ByteShift(k)) & 0xFF];
     }
-    for (; x < w; ++x) d[x] = t.lut[s[x]];
+    for (; x < n; ++x) d[x] = t.lut[s[x]];
 }
 
 // Each word of row[0, n) written factor times in a row.
