@@ -27,10 +27,11 @@ int32_t ExpectedScore(std::span<const uint8_t> bytes) {
     bool negative = false;
     if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
     if (i >= bytes.size() || bytes[i] < '0' || bytes[i] > '9') return 0;
-    __int128 v = 0;
+    // Stopped past 2^40, so it stays below 2^44 (no __int128 on 32-bit).
+    int64_t v = 0;
     for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
         v = v * 10 + (bytes[i] - '0');
-        if (v > (__int128(1) << 40)) return 0;
+        if (v > (int64_t{1} << 40)) return 0;
     }
     if (i == bytes.size() && more) return 0;
     if (negative) v = -v;
