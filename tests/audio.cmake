@@ -1,3 +1,19 @@
+# The committed sound files must be exactly what the generator writes.
+set(SOUNDS_OUT ${CMAKE_CURRENT_BINARY_DIR}/sounds)
+add_test(NAME sound_files_match_generator
+  COMMAND sh -c "rm -rf '${SOUNDS_OUT}' && mkdir -p '${SOUNDS_OUT}' && \
+${TORVALUNE_RUN} '$<TARGET_FILE:make_sounds>' '${SOUNDS_OUT}' && \
+for f in mecha09_r.wav puu78.wav power22.wav puu58.wav voice030.wav noise15.wav \
+open13.wav voice005.wav torvalune.mid puu25.wav puu03.wav gameover.mid push01.wav \
+pi24.wav chari08.wav cursor08.wav; do \
+cmp \"${SOUNDS_OUT}/$f\" '${PROJECT_SOURCE_DIR}/data/'\"$f\" || exit 1; done")
+add_dependencies(torvalune_tests make_sounds)
+
+# The rest plays through SDL, which a cross build has not for its target.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
 # The desktop audio on the real SDL2_mixer, measured through SDL's disk
 # driver; its own executable, since the headless suite has no SDL.
 find_package(PkgConfig REQUIRED)
@@ -11,17 +27,6 @@ target_compile_definitions(torvalune_audio_tests PRIVATE
   TORVALUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(torvalune_audio_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=disk")
-
-# The committed sound files must be exactly what the generator writes.
-set(SOUNDS_OUT ${CMAKE_CURRENT_BINARY_DIR}/sounds)
-add_test(NAME sound_files_match_generator
-  COMMAND sh -c "rm -rf '${SOUNDS_OUT}' && mkdir -p '${SOUNDS_OUT}' && \
-'$<TARGET_FILE:make_sounds>' '${SOUNDS_OUT}' && \
-for f in mecha09_r.wav puu78.wav power22.wav puu58.wav voice030.wav noise15.wav \
-open13.wav voice005.wav torvalune.mid puu25.wav puu03.wav gameover.mid push01.wav \
-pi24.wav chari08.wav cursor08.wav; do \
-cmp \"${SOUNDS_OUT}/$f\" '${PROJECT_SOURCE_DIR}/data/'\"$f\" || exit 1; done")
-add_dependencies(torvalune_tests make_sounds)
 
 # The effects mixed over the tune on the timeline of replayed games, and
 # the loudness of each sound.

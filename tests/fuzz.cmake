@@ -12,7 +12,7 @@ add_executable(fuzz_make_corpus ${FUZZ_DIR}/make_corpus.cpp)
 target_include_directories(fuzz_make_corpus PRIVATE ${PROJECT_SOURCE_DIR})
 add_test(NAME fuzz_corpus_matches_generator
   COMMAND sh -c "rm -rf '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \
-'$<TARGET_FILE:fuzz_make_corpus>' '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \
+${TORVALUNE_RUN} '$<TARGET_FILE:fuzz_make_corpus>' '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' && \
 diff -r '${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus' '${FUZZ_DIR}/corpus'")
 # `ninja fuzz_corpus` rewrites the committed seeds.
 add_custom_target(fuzz_corpus

@@ -18,6 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A cross build's tool has no libpng and refuses --frames.
+#if defined(TORVALUNE_PNG)
+constexpr bool kWritesPng = true;
+#else
+constexpr bool kWritesPng = false;
+#endif
+
 struct ToolRun {
     int status;
     std::string err;
@@ -220,8 +227,9 @@ TEST_F(Replay, NoTemporaryDirectoryIsLeftBehind) {
         int status;
     } cases[] = {
         {"a whole run", "--ticks 5", 0},
+        // Refused at the start (2) where the tool writes no PNG.
         {"a frame that fails", "--ticks 5 --frames " + (tmp / "frames").string() + " --frame-at 3",
-         1},
+         kWritesPng ? 1 : 2},
     };
     for (const auto& c : cases) {
         const int raw = std::system((env + tool + " " + c.args + " 2>/dev/null").c_str());

@@ -1,4 +1,7 @@
 # The committed art must be exactly what the generator draws.
+if(NOT TARGET make_sheet)
+  return()
+endif()
 set(ART_OUT ${CMAKE_CURRENT_BINARY_DIR}/art)
 set(ART_SRC ${PROJECT_SOURCE_DIR})
 add_test(NAME sheet_art_matches_generator

@@ -239,6 +239,8 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (o.dump.empty() != o.dumpAt.empty()) Fail("--dump and --dump-at go together");
     if (o.frames.empty() != o.frameAt.empty()) Fail("--frames and --frame-at go together");
+    if (!o.frames.empty() && !kWritesPng)
+        Fail("--frames: this build writes no PNG (built without libpng)");
     if (!o.verify.empty() && !o.input.empty()) Fail("--verify and --input are one or the other");
     if (!o.verify.empty() && o.ticks >= 0) Fail("--verify runs the recording's ticks: no --ticks");
     return o;

@@ -1,6 +1,8 @@
 #include "tools/replay/replay_output.h"
 
+#if defined(TORVALUNE_PNG)
 #include <png.h>
+#endif
 
 #include "video/video.h"
 #include "world/random.h"
@@ -77,7 +79,8 @@ void WriteDumpLine(std::FILE* out, int64_t tick) {
     std::fputs("}\n", out);
 }
 
-bool WriteFramePng(const char* path) {
+bool WriteFramePng([[maybe_unused]] const char* path) {
+#if defined(TORVALUNE_PNG)
     static uint8_t rgb[kScreenW * kScreenH * 3];
     for (int i = 0; i < kScreenW * kScreenH; ++i) {
         const PaletteEntry& p = g_palette[g_backBuffer[i]];
@@ -93,4 +96,7 @@ bool WriteFramePng(const char* path) {
     const bool ok = png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+#else
+    return false;
+#endif
 }

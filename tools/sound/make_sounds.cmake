@@ -5,6 +5,11 @@ add_executable(make_sounds ${CMAKE_CURRENT_LIST_DIR}/make_sounds.cpp
 target_include_directories(make_sounds PRIVATE ${PROJECT_SOURCE_DIR})
 # Bit-exact output on every build: no fused multiply-add, no fast maths.
 target_compile_options(make_sounds PRIVATE -ffp-contract=off -fno-fast-math)
+# On 32-bit x86 the doubles in SSE2 registers too: x87's 80-bit
+# intermediates round otherwise, and the files would differ.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  target_compile_options(make_sounds PRIVATE -msse2 -mfpmath=sse)
+endif()
 
 add_custom_target(sounds
   COMMAND make_sounds ${PROJECT_SOURCE_DIR}/data
