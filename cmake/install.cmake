@@ -22,6 +22,8 @@ set(TORVALUNE_SCREENSHOT_URL "${TORVALUNE_HOMEPAGE_URL}screenshots/play.png" CAC
 set(TORVALUNE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS torvalune RUNTIME DESTINATION ${TORVALUNE_INSTALL_PROGRAMDIR})
+# The replay tool checks a player's recordings: a command of its own.
+install(TARGETS torvalune-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The message catalogues; the program finds them relative to its own place.
 foreach(lang ${TORVALUNE_LANGUAGES})
@@ -59,7 +61,8 @@ configure_file(${TORVALUNE_PACKAGING_DIR}/torvalune.metainfo.xml
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${TORVALUNE_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-install(FILES ${TORVALUNE_PACKAGING_DIR}/torvalune.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${TORVALUNE_PACKAGING_DIR}/torvalune.6 ${TORVALUNE_PACKAGING_DIR}/torvalune-replay.6
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The picture the metainfo's screenshot URL shows, kept with the install.
 install(FILES ${TORVALUNE_PACKAGING_DIR}/screenshots/play.png

@@ -16,9 +16,9 @@ if(TARGET torvalune)
       LABELS install
       ENVIRONMENT "${INSTALL_TEST_ENV}"
       SKIP_RETURN_CODE 77
-      # The package is built from a copy of the source, then played to a
-      # game over.
-      TIMEOUT 600)
+      # The package is built from a copy of the source, played to a game
+      # over and put through its autopkgtest.
+      TIMEOUT 900)
   endforeach()
 endif()
 

@@ -5,7 +5,8 @@
 #   install_test.sh deb BUILD      build the Debian packages from a clean copy
 #                                  of the source, check them with lintian and
 #                                  hardening-check, install it with apt-get
-#                                  (root only), play a game and remove it
+#                                  (root only), play a game, run its
+#                                  autopkgtest and remove it
 # The install layout comes from the environment that tests/install.cmake sets
 # (TORVALUNE_BINDIR, ..._PROGRAMDIR, ..._GAMEDATADIR, ..._DATADIR,
 # ..._MANDIR, ..._APPSTREAM_ID).
@@ -31,6 +32,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended by a signal (ctest's time-out), the cleanup still runs.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 
 # Everything the player does runs as a user who is not root.
 if [ "$(id -u)" = 0 ]; then
@@ -173,6 +177,7 @@ listing() { (cd "$1" && find . -printf '%p %s %T@ %l\n' | sort); }
 check_install_tree() {
     local p=$1 f size
     [ -x "$p/$TORVALUNE_BINDIR/torvalune" ] || fail "no launcher in $TORVALUNE_BINDIR"
+    [ -x "$p/$TORVALUNE_BINDIR/torvalune-replay" ] || fail "no replay tool in $TORVALUNE_BINDIR"
     [ -x "$p/$TORVALUNE_PROGRAMDIR/torvalune" ] || fail "no program in $TORVALUNE_PROGRAMDIR"
     [ "$(find "$p/$TORVALUNE_GAMEDATADIR/data" -name '*.wav' | wc -l)" = 14 ] ||
         fail "the install does not hold the 14 sound effects"
@@ -192,15 +197,25 @@ check_install_tree() {
     appstreamcli validate --no-net \
         "$p/$TORVALUNE_DATADIR/metainfo/$TORVALUNE_APPSTREAM_ID.metainfo.xml" ||
         fail "appstreamcli validate"
-    local man="$p/$TORVALUNE_MANDIR/man6/torvalune.6"
-    [ -f "$man" ] || man=$man.gz
-    [ -f "$man" ] || fail "no man page"
-    if command -v man >/dev/null; then
-        local warnings
-        warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-            man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || fail "man page warnings: $warnings"
-    fi
+    local page man
+    for page in torvalune torvalune-replay; do
+        man="$p/$TORVALUNE_MANDIR/man6/$page.6"
+        [ -f "$man" ] || man=$man.gz
+        [ -f "$man" ] || fail "no man page $page.6"
+        if command -v man >/dev/null; then
+            local warnings
+            warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+                man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
+            [ -z "$warnings" ] || fail "man page warnings in $page.6: $warnings"
+        fi
+    done
+    # The installed replay tool plays the golden game to its hashes.
+    "$p/$TORVALUNE_BINDIR/torvalune-replay" --seed 4242 --ticks 5000 \
+        --input "$TORVALUNE_SOURCE_DIR/tests/golden/mash.txt" --hashes "$work/replay.hashes" ||
+        fail "the installed replay tool failed"
+    awk '$1 % 500 == 0' "$work/replay.hashes" |
+        cmp -s - <(head -n 10 "$TORVALUNE_SOURCE_DIR/tests/golden/mash.hashes") ||
+        fail "the installed replay tool's hashes are not the golden ones"
 }
 
 # Starts a game on the title and leaves the player to the enemies until the
@@ -331,11 +346,30 @@ run_prefix() {
 run_deb() {
     [ "$(id -u)" = 0 ] || skip "installing the package needs root"
     local tool
-    for tool in apt-get dpkg-buildpackage dh lintian hardening-check; do
+    for tool in apt-get dpkg-buildpackage dh lintian hardening-check autopkgtest; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
-    if dpkg-query -W -f='${Status}' torvalune 2>/dev/null | grep -q "ok installed"; then
-        skip "a torvalune package is already installed here; it is left alone"
+    # The package lock may be held for a while (an unattended upgrade,
+    # another install): wait for it rather than fail.
+    apt() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
+    # This run's install is marked, so a run that was killed before its
+    # removal is undone by the next; a package installed otherwise is
+    # someone's own and is not touched.
+    marker=/var/lib/torvalune-install-test/installed
+    known() { dpkg-query -W -f='${db:Status-Abbrev}' torvalune 2>/dev/null | grep -q '^.[^n]'; }
+    purge_ours() {
+        if known; then apt purge torvalune >"$work/purge.log" 2>&1 || return 1; fi
+        rm -f "$marker"
+        rmdir "${marker%/*}" 2>/dev/null || true
+    }
+    if known; then
+        if [ -e "$marker" ]; then
+            echo "note: removing the package an earlier run of this test left installed"
+            purge_ours || fail "apt-get purge of the package left by an earlier run: $(cat "$work/purge.log")"
+        else
+            fail "a torvalune package that this test did not install is installed here;" \
+                "remove it (apt-get purge torvalune) to run the test"
+        fi
     fi
 
     # What the play list installs to build and run, the package asks for.
@@ -400,9 +434,11 @@ run_deb() {
     grep -q '^License: MIT' "$tree/usr/share/doc/torvalune/copyright" ||
         fail "the package's copyright names no MIT licence"
 
-    cleanup_steps+=("DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq torvalune >/dev/null 2>&1")
-    (cd "${deb%/*}" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "./${deb##*/}") >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
+    mkdir -p "${marker%/*}"
+    : >"$marker"
+    cleanup_steps+=(purge_ours)
+    (cd "${deb%/*}" && apt install --no-install-recommends "./${deb##*/}") >"$work/apt.log" 2>&1 ||
+        fail "apt-get install: $(cat "$work/apt.log")"
     local installed version
     installed=$(dpkg-query -L torvalune)
     # debian/changelog and the project's version agree.
@@ -428,10 +464,20 @@ run_deb() {
     quit_game
     [ -z "$(ls -A "$start")" ] || fail "the game wrote into the starting directory: $(ls -A "$start")"
 
+    # The package's own tests (debian/tests), as Debian's CI runs them, here
+    # on this machine (the null testbed) against the package just built.
+    autopkgtest -B --output-dir "$work/autopkgtest" "$deb" "$src/" -- null \
+        >"$work/autopkgtest.log" 2>&1 ||
+        fail "autopkgtest: $(tail -n 40 "$work/autopkgtest.log")"
+    grep -Eq '^game-title +PASS' "$work/autopkgtest/summary" &&
+        grep -Eq '^replay-golden +PASS' "$work/autopkgtest/summary" ||
+        fail "autopkgtest: $(cat "$work/autopkgtest/summary")"
+    grep -E '^(the golden mash|the title):' "$work/autopkgtest.log" | sed 's/^/autopkgtest: /' || true
+    sed 's/^/autopkgtest: /' "$work/autopkgtest/summary"
+
     # Removed, the package leaves nothing (no configuration either), and the
     # user keeps their own files.
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq torvalune >"$work/remove.log" 2>&1 ||
-        fail "apt-get remove: $(cat "$work/remove.log")"
+    apt remove torvalune >"$work/remove.log" 2>&1 || fail "apt-get remove: $(cat "$work/remove.log")"
     local status
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' torvalune 2>/dev/null || true)
     case $status in '' | 'un '*) ;; *) fail "after the removal dpkg still lists torvalune: $status" ;; esac
