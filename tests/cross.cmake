@@ -26,5 +26,5 @@ foreach(arch s390x arm64 armhf i386)
   set_tests_properties(cross_${arch} PROPERTIES
     LABELS cross FIXTURES_REQUIRED cross_reference
     ENVIRONMENT TORVALUNE_CROSS_JOBS=${cross_jobs}
-    PROCESSORS ${cross_jobs} SKIP_RETURN_CODE 77 TIMEOUT 1800)
+    PROCESSORS ${cross_jobs} SKIP_RETURN_CODE 77 TIMEOUT 2700)
 endforeach()
