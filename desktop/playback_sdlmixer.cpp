@@ -284,6 +284,8 @@ bool ChooseSoundfont(const char* path) {
     std::snprintf(g_chosenFont, sizeof g_chosenFont, "%s", path ? path : "");
     if (!g_synth || !g_deviceUp) return false;
     if (!g_fontTried) return false;  // FinishSoundLoading loads it
+    // Nor does the old font's measure, which the new one's replaces.
+    FinishMeasuring();
     // The audio thread renders nothing while the font changes.
     int playing = -1;
     Mix_HookMusic(nullptr, nullptr);

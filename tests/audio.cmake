@@ -31,10 +31,11 @@ gtest_discover_tests(torvalune_audio_tests DISCOVERY_TIMEOUT 60
 # The effects mixed over the tune on the timeline of replayed games, and
 # the loudness of each sound.
 add_executable(torvalune_mix_tests ${CMAKE_CURRENT_LIST_DIR}/mix_check.cpp)
-target_link_libraries(torvalune_mix_tests PRIVATE torvalune_headless torvalune_nosheet PkgConfig::AUDIO_SDL
+target_link_libraries(torvalune_mix_tests PRIVATE torvalune_headless torvalune_tunes torvalune_nosheet PkgConfig::AUDIO_SDL
   GTest::gtest GTest::gtest_main)
 target_compile_definitions(torvalune_mix_tests PRIVATE
   TORVALUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  TORVALUNE_REPLAY="$<TARGET_FILE:torvalune-replay>")
-add_dependencies(torvalune_mix_tests torvalune-replay)
+  TORVALUNE_REPLAY="$<TARGET_FILE:torvalune-replay>"
+  TORVALUNE_SOAK="$<TARGET_FILE:torvalune-soak>")
+add_dependencies(torvalune_mix_tests torvalune-replay torvalune-soak)
 gtest_discover_tests(torvalune_mix_tests DISCOVERY_TIMEOUT 60)

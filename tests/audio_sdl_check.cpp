@@ -246,7 +246,7 @@ TEST_F(AudioOut, EverySlotSoundsWhenPlayedAndEndsByItself) {
     for (int32_t slot = 1; slot <= 16; ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const int64_t at = Frame(step[slot]);
-        EXPECT_GT(o.Peak(at, at + Frames(0.15)), 3000);
+        EXPECT_GT(o.Peak(at, at + Frames(0.15)), 2000);
         // Nothing before it: the sound before has ended by itself.
         EXPECT_EQ(o.Peak(at - Frames(0.1), at), 0);
     }
@@ -634,8 +634,8 @@ TEST_F(AudioOut, ABrokenFileShowsItsMessageAndLeavesOnlyItsSlotSilent) {
         const size_t music = At(1.1, [tune] { PlaySound(tune); });
         Output o = Run(1.6);
         EXPECT_EQ(o.Peak(Frame(broken), Frame(other)), 0);
-        EXPECT_GT(o.Peak(Frame(other), Frame(music)), 3000);
-        EXPECT_GT(o.Peak(Frame(music), o.frames()), 3000);
+        EXPECT_GT(o.Peak(Frame(other), Frame(music)), 2000);
+        EXPECT_GT(o.Peak(Frame(music), o.frames()), 2000);
     }
     chdir(TORVALUNE_SOURCE_DIR);
     fs::remove_all(dir);

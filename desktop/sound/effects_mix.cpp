@@ -1,21 +1,20 @@
 // The effects on the mixer's channels: once a tick each, at most
-// kVoicesPerSlot copies at once, the oldest giving way with a short fade.
+// kEffectVoices copies at once, the oldest giving way with a short fade
+// (desktop/effect_voices.h).
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <atomic>
 #include <cstdint>
 
+#include "desktop/effect_voices.h"
 #include "desktop/sound/sound_sdl.h"
 
 namespace desktop_sound {
 
-// The copies of one effect that may sound at once; a request beyond them
-// fades the oldest out over 10 ms, soon enough to free its channel by the
-// next tick, not so abruptly that it clicks. (SDL_mixer's own fades run on
-// the wall clock, not on the samples mixed.)
-constexpr int kVoicesPerSlot = 3;
-constexpr int kGiveWayFrames = kRate / 100;
+// The fade of a copy giving way, on the mixed samples: SDL_mixer's own
+// fades run on the wall clock.
+constexpr int kGiveWayFrames = kRate * kGiveWayMs / 1000;
 
 uint64_t g_audioTick = 1;
 
@@ -51,7 +50,7 @@ void HaltFaded() {
     }
 }
 
-// An effect, once a tick, as the newest of at most kVoicesPerSlot copies.
+// An effect, once a tick, as the newest of at most kEffectVoices copies.
 void PlayEffect(Loaded& l) {
     if (l.playedInTick == g_audioTick) return;
     l.playedInTick = g_audioTick;
@@ -62,7 +61,7 @@ void PlayEffect(Loaded& l) {
         ++playing;
         if (oldest < 0 || g_channelStarts[ch] < g_channelStarts[oldest]) oldest = ch;
     }
-    if (playing >= kVoicesPerSlot) {
+    if (playing >= kEffectVoices) {
         g_giveWay[oldest].left = kGiveWayFrames;
         g_giveWay[oldest].start = g_channelStarts[oldest];
         Mix_RegisterEffect(oldest, FadeOut, nullptr, nullptr);

@@ -211,10 +211,11 @@ double LoudestPower(const Samples& s) {
     return best / window;
 }
 
-// No effect may peak above -9 dBFS at its level, so that three at once
-// over the tune stay under full scale: a sound that needs more to be heard
-// is too dull and wants brightening instead.
-constexpr double kMaxPeak = 0.355;
+// No effect may peak above -12 dBFS at its level, so that the busiest
+// moments (several slots, each up to three copies) over the tune keep 1 dB
+// of headroom: a sound that needs more to be heard is too dull and wants
+// brightening instead.
+constexpr double kMaxPeak = 0.251;
 
 // Adds short fades, levels the sound to loudDb (A-weighted, loudest 100 ms,
 // 0 dB being a full-scale square wave), then rounds to 16 bits. Levelling
@@ -251,8 +252,11 @@ std::vector<int16_t> Finish(Samples s, double loudDb, double fadeInMs, double fa
 // creature rising, a death) at least as present as the rewards, the
 // everyday actions a little under both, and the pick-up click still well
 // above the tune.
-constexpr double kDanger = -21.0, kDeath = -20.0, kReward = -22.0, kBonus = -21.0, kAction = -22.5,
-                 kQuiet = -24.0;
+constexpr double kDanger = -24.0, kDeath = -23.0, kReward = -25.0, kBonus = -24.5, kAction = -25.5,
+                 kQuiet = -27.0;
+// The rising creature, the most frequent danger of the high rounds, is no
+// louder than it need be to stand with the rewards.
+constexpr double kRising = kReward;
 
 // --------------------------------------------------------------- effects
 
@@ -275,23 +279,26 @@ std::vector<int16_t> Zap() {
     return Finish(s, kDanger, 1.0, 15.0);
 }
 
-// Slot 2: the shield goes up. A soft, round toot gliding up a fifth.
+// Slot 2: the shield goes up. A soft, round toot gliding up a fifth; short
+// and under the other actions, since every pick-up raises a shield too:
+// it is the sound heard most.
 std::vector<int16_t> ShieldToot() {
-    Samples s = Blank(0.32);
+    constexpr double kSeconds = 0.15;
+    Samples s = Blank(kSeconds);
     Osc o, vib;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
-        const double glide = Clamp(t / 0.12, 0.0, 1.0);
+        const double glide = Clamp(t / 0.07, 0.0, 1.0);
         const double ease = glide * glide * (3.0 - 2.0 * glide);
         vib.Step(6.0);
-        const double depth = t > 0.14 ? 0.006 : 0.0;
+        const double depth = t > 0.08 ? 0.006 : 0.0;
         o.Step(392.0 * Semis(7.0 * ease) * (1.0 + depth * vib.Sine()));
         const double p = o.phase;
         const double tone = Sin1(p) + 0.22 * Sin1(2.0 * p) + 0.08 * Sin1(3.0 * p);
-        const double env = Clamp(t / 0.025, 0.0, 1.0) * Clamp((0.32 - t) / 0.10, 0.0, 1.0);
+        const double env = Clamp(t / 0.02, 0.0, 1.0) * Clamp((kSeconds - t) / 0.06, 0.0, 1.0);
         s[i] = tone * env;
     }
-    return Finish(s, kAction, 2.0, 10.0);
+    return Finish(s, kAction - 2.0, 2.0, 10.0);
 }
 
 // Slot 3: a held block is released. Band-passed noise sweeps up and back.
@@ -398,16 +405,18 @@ std::vector<int16_t> Chime() {
 }
 
 // Slot 8: an enemy rises out of the floor. A vowel-like moan that swells
-// and bends upward, pitched where small speakers still carry it.
+// and bends upward, pitched where small speakers still carry it; short,
+// since in the high rounds one rises every second or so.
+constexpr double kMoanSeconds = 0.24;
 std::vector<int16_t> Moan() {
-    Samples s = Blank(0.65);
+    Samples s = Blank(kMoanSeconds);
     Osc a, vib;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = TimeOf(i);
         vib.Step(5.0);
-        const double base = (220.0 + 110.0 * Clamp(t / 0.5, 0.0, 1.0)) * (1.0 + 0.025 * vib.Sine());
+        const double base = (220.0 + 110.0 * Clamp(t / 0.2, 0.0, 1.0)) * (1.0 + 0.025 * vib.Sine());
         a.Step(base);
-        const double u = Clamp(t / 0.65, 0.0, 1.0);
+        const double u = Clamp(t / kMoanSeconds, 0.0, 1.0);
         const double f1 = 650.0 + 250.0 * u, f2 = 1200.0 + 300.0 * u;  // "oo" opening to "oh"
         // The voice's harmonics weighted by its two formants; spread phases
         // keep the peaks low.
@@ -418,10 +427,12 @@ std::vector<int16_t> Moan() {
             const double w = 1.0 / (1.0 + d1 * d1) + 0.7 / (1.0 + d2 * d2);
             v += w / h * Sin1(h * a.phase + 0.37 * h * h);
         }
-        const double env = Clamp(t / 0.18, 0.0, 1.0) * Clamp((0.65 - t) / 0.22, 0.0, 1.0);
+        // It swells, then dies away: heard as loud, over less time.
+        const double env = Clamp(t / 0.04, 0.0, 1.0) * Exp(-(t > 0.04 ? t - 0.04 : 0.0) / 0.06) *
+                           Clamp((kMoanSeconds - t) / 0.05, 0.0, 1.0);
         s[i] = v * env;
     }
-    return Finish(s, kDanger, 5.0, 20.0);
+    return Finish(s, kRising, 5.0, 20.0);
 }
 
 // Slot 10: a vacancy starts to refill. A short, clean blip.
