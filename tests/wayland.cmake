@@ -32,7 +32,8 @@ if(TARGET torvalune AND TARGET torvalune-replay AND WAYLAND_SCANNER AND WAYLAND_
     PkgConfig::XKBCOMMON)
 
   foreach(group WaylandWindowTest WaylandFramesTest WaylandKeysTest WaylandPauseTest
-                WaylandFullScreenTest WaylandZoomTest WaylandHiDpiTest WaylandPreferencesTest)
+                WaylandFullScreenTest WaylandZoomTest WaylandHiDpiTest WaylandPreferencesTest
+                WaylandMenuTest)
     add_test(NAME wayland_e2e_${group}
       COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/wayland_e2e.py
         --game $<TARGET_FILE:torvalune>

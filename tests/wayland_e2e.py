@@ -388,6 +388,35 @@ class WaylandHiDpiTest(WaylandTest):
         self.assert_window_picture(game, 2, "hidpi", device=2)
 
 
+class WaylandMenuTest(WaylandTest):
+    # Under sway an Alt+letter opens its menu, and then GTK opens the first
+    # menu in its place (a plain GTK 3 window does the same there): the menus
+    # are opened with the pointer here, the mnemonics tried under X11.
+    def test_the_menus_and_their_boxes_in_japanese_and_english(self):
+        # Where the Help menu's title lies on the bar, in each language.
+        for env, help_x, about, controls in (({}, 95, ABOUT_CAPTION, "操作方法"),
+                                             (ENGLISH, 62, "About", "Controls")):
+            with self.subTest(about=about):
+                game = self.start_to_title(env=env)
+                pid = game.proc.pid
+                x, y, _, _ = self.rect(game)
+                menu = self.menu_rows(self.shot(game, "menu"))
+                for item, title in ((0, about), (1, controls)):
+                    self.sway.click(x + help_x, y + menu // 2)
+                    time.sleep(0.4)
+                    self.assertFalse(game.ticking(), "the game ran with its menu open")
+                    self.sway.click(x + help_x + 10, y + menu + 12 + 25 * item)
+                    self.sway.window(pid, title)
+                    self.assertFalse(game.ticking(), f"the game ran under {title}")
+                    self.sway.pointer(0, 0)
+                    self.sway.key("Escape" if item == 0 else "Return")
+                    wait_for(lambda: title not in self.sway.titles(pid),
+                             what=f"{title} to close")
+                    wait_for(game.ticking, what=f"ticks after {title}")
+                self.assertIsNone(game.proc.poll(), "a box's key closed the game")
+                game.stop()
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

@@ -301,6 +301,13 @@ focus_follows_mouse no
         else:
             self.command(f"seat seat0 cursor set {x} {y}")
 
+    def click(self, x, y):
+        """The left button pressed and let go at (x, y) (needs the session's
+        keyboard tool, which brings the pointer)."""
+        self.pointer(x, y)
+        time.sleep(0.1)
+        self.keyboard.send("click")
+
     def resize(self, pid, width, height):
         """The process's window's content to width x height pixels."""
         self.command(f"[pid={pid}] resize set width {width} px height {height} px")

@@ -6,7 +6,8 @@
 // usage: torvalune-wayland-keys LAYOUT      e.g. "ru" or "ru,us"
 // Prints "ready", then reads lines from stdin: "down CODE", "up CODE",
 // "tap CODE" (down and up in one message), CODE an evdev key code; and
-// "move X Y WIDTH HEIGHT" (the pointer to X, Y of a layout that size).
+// "move X Y WIDTH HEIGHT" (the pointer to X, Y of a layout that size) and
+// "click" (the left button pressed and let go).
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -16,11 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
+
+constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
 
 wl_seat* g_seat = nullptr;
 zwp_virtual_keyboard_manager_v1* g_manager = nullptr;
@@ -112,6 +116,16 @@ int main(int argc, char** argv) {
             zwlr_virtual_pointer_v1_motion_absolute(pointer, NowMs(), code, y, width, height);
             zwlr_virtual_pointer_v1_frame(pointer);
             wl_display_roundtrip(display);
+            continue;
+        }
+        if (std::strncmp(line, "click", 5) == 0) {
+            if (!pointer) return Fail("the compositor has no virtual pointers");
+            for (const uint32_t state :
+                 {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+                zwlr_virtual_pointer_v1_button(pointer, NowMs(), kLeftButton, state);
+                zwlr_virtual_pointer_v1_frame(pointer);
+                wl_display_roundtrip(display);
+            }
             continue;
         }
         if (std::sscanf(line, "%15s %u", verb, &code) != 2) return Fail("a line it cannot read");
