@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     ChooseSoundfont(g_settings.soundfont.c_str());
     InitInput();
     if (!InitVideo()) return kStartFailed;
+    RefreshCursor();  // the player's pointer hidden over the picture
     const uint32_t seed = RunSeed();
     Srand(seed);
     DefineAssets();

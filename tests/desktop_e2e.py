@@ -1032,6 +1032,38 @@ class PreferencesTest(DesktopTest):
         self.assertEqual(self.shield_after(game, "q"), 1)
         self.assertEqual(self.shield_after(game, "z"), 2)
 
+    def test_the_screen_page_scales_the_window_hides_the_pointer_and_cancel_undoes_it(self):
+        game, window = self.start_to_title(env=ENGLISH,
+                                           config=os.path.join(self.workdir, "config"))
+        d = self.display
+        menu = self.menu_height(window)
+        x, y, _, _ = d.geometry(window)
+        box = self.open_preferences(game, window)
+        self.press("alt+s", "Up")  # the window's scale, to 2
+        wait_for(lambda: d.geometry(window)[2:] == (1280, 960 + menu), what="the window at 2 x")
+        self.press("alt+h")  # the pointer hidden over the picture
+        x, y, _, _ = d.geometry(window)
+        d.pointer(x + 20, y + menu + 20)  # beside the preferences
+        wait_for(lambda: not d.cursor_visible(), what="the pointer hidden over the picture")
+        d.pointer(x + 20, y + menu // 2)
+        wait_for(lambda: d.cursor_visible(), what="the pointer over the menu bar")
+        d.key("Escape")
+        self.closed(game, box)
+        wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu), what="the window at 1 x")
+        x, y, _, _ = d.geometry(window)
+        d.pointer(x + 300, y + menu + 200)
+        wait_for(lambda: d.cursor_visible(), what="the pointer shown again")
+        d.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.settings_file()), "Cancel saved")
+        # Saved, it hides the pointer from the start.
+        self.write_settings("[Window]\nHideCursor=true\n")
+        game, window = self.start_to_title(env=ENGLISH,
+                                           config=os.path.join(self.workdir, "config"))
+        x, y, _, _ = d.geometry(window)
+        d.pointer(x + 300, y + menu + 200)
+        wait_for(lambda: not d.cursor_visible(), what="the pointer hidden at start")
+
     def test_help_controls_show_the_keys_as_bound_by_the_layouts_own_names(self):
         self.write_settings("[Keys]\nA=q\nB=z\n[Pad]\nC=y\n")
         game, window = self.start_to_title(env=ENGLISH,
