@@ -955,6 +955,20 @@ def pcm_tail(path, seconds):
     return list(samples)
 
 
+def pcm_frames(path):
+    return os.path.getsize(path) // 4
+
+
+def pcm_span(path, start, seconds):
+    """The output's samples from frame start on, once seconds of it are written."""
+    frames = int(seconds * 44100)
+    wait_for(lambda: pcm_frames(path) >= start + frames, timeout=30, step=0.05,
+             what="the sound output")
+    with open(path, "rb") as f:
+        f.seek(start * 4)
+        return list(memoryview(f.read(frames * 4)).cast("h"))
+
+
 def rms(samples):
     return (sum(v * v for v in samples) / max(1, len(samples))) ** 0.5
 
@@ -1108,9 +1122,11 @@ class PreferencesTest(DesktopTest):
         d.key("alt+e")
         peaks = {}
         for key, percent in (("Home", 0), ("Page_Down", 50), ("End", 100)):
+            start = pcm_frames(out)
             d.key(key)
-            time.sleep(1.2)
-            peaks[percent] = max(map(abs, pcm_tail(out, 1.1)))
+            # The sound from the press on, however late the window takes it.
+            peaks[percent] = max(map(abs, pcm_span(out, start, 1.5)))
+            time.sleep(0.3)
         self.assertEqual(peaks[0], 0)
         self.assertGreater(peaks[100], 1000)
         self.assertAlmostEqual(peaks[50] / peaks[100], 0.5, delta=0.03)
