@@ -49,6 +49,7 @@ void LoadSettings();
 // an irregular file in its place is kept, and reported.
 void SaveSettings();
 // The preferences' OK: writes everything that differs from the file now,
-// a file with lines that made no sense too (those lines kept as comments).
+// a file with lines that made no sense too: a line that is no setting is
+// kept as a comment, a value that made no sense gives way to the one chosen.
 // Null when saved, else why not (also reported on stderr).
 const char* SaveSettingsNow();

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "desktop/controller_sdl.h"
 #include "desktop/keyboard_gtk.h"
 #include "desktop/settings.h"
 #include "platform/system.h"
@@ -186,6 +189,53 @@ TEST(DesktopSettings, AGoodFileIsReadWhole) {
     EXPECT_EQ(KeysOf(ButtonA), (std::vector<unsigned>{GDK_KEY_q, GDK_KEY_KP_0}));
     EXPECT_EQ(KeysOf(Start), (std::vector<unsigned>{GDK_KEY_s}));
     EXPECT_EQ(KeysOf(ButtonB), DefaultKeysOf(ButtonB));
+}
+
+TEST(DesktopSettings, ThePadAndTheSoundAreReadAndWrittenBack) {
+    Clear();
+    Write(
+        "[Pad]\nA=y;leftshoulder\nB=nosuchbutton\nHorizontal=rightx\nVertical=righty\n"
+        "DeadZone=20\n[Sound]\nMusicVolume=40\nEffectsVolume=101\nSoundfont=/x/y.sf2\n"
+        "no setting\n");
+    LoadSettings();
+    ASSERT_EQ(g_reports.size(), 3u) << Reports();
+    const std::string reports = Reports();
+    for (const char* line :
+         {"line 3: no pad button is called \"nosuchbutton\"",
+          "line 9: [Sound] EffectsVolume=101 is not a whole number from 0 to 100",
+          "line 11: not a setting"})
+        EXPECT_NE(reports.find(line), std::string::npos) << line << "\n" << reports;
+    std::vector<int> a, b;
+    for (int i = 0; i < g_padBindingCount; ++i) {
+        if (g_padBindings[i].button == ButtonA) a.push_back(g_padBindings[i].control);
+        if (g_padBindings[i].button == ButtonB) b.push_back(g_padBindings[i].control);
+    }
+    EXPECT_EQ(a, (std::vector<int>{SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}));
+    EXPECT_EQ(b, (std::vector<int>{SDL_CONTROLLER_BUTTON_B}));  // its default
+    EXPECT_EQ(g_padAxes.horizontal, SDL_CONTROLLER_AXIS_RIGHTX);
+    EXPECT_EQ(g_padAxes.vertical, SDL_CONTROLLER_AXIS_RIGHTY);
+    EXPECT_EQ(g_padAxes.deadZone, 20);
+    EXPECT_EQ(g_settings.musicVolume, 40);
+    EXPECT_EQ(g_settings.effectsVolume, 100);
+    EXPECT_EQ(g_settings.soundfont, "/x/y.sf2");
+
+    // The preferences' explicit save writes a file with such lines too: a
+    // line that is no setting kept as a comment, a value that made no sense
+    // replaced by the one chosen. Read again, it holds what was chosen.
+    g_padAxes.deadZone = 35;
+    g_settings.effectsVolume = 60;
+    EXPECT_EQ(SaveSettingsNow(), nullptr);
+    const std::string saved = Read();
+    for (const char* line :
+         {"#no setting\n", "\nB=b;\n", "\nEffectsVolume=60\n", "\nDeadZone=35\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    g_reports.clear();
+    LoadSettings();
+    EXPECT_EQ(Reports(), "");
+    EXPECT_EQ(g_padAxes.deadZone, 35);
+    EXPECT_EQ(g_settings.effectsVolume, 60);
+    EXPECT_EQ(g_settings.musicVolume, 40);
+    SetDefaultPadBindings();
 }
 
 TEST(DesktopSettings, TheSaveWritesOnlyWhatChangedAndKeepsTheRest) {
