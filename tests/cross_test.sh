@@ -43,6 +43,7 @@ done
 run() { "$qemu" -L "/usr/$triple" "$@"; }
 
 jobs=${TORVALUNE_CROSS_JOBS:-$((($(nproc) + 3) / 4))}
+mkdir -p "${build%/*}"
 # Warnings are errors here: a warning only one architecture shows is
 # likely a fault only it has.
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
