@@ -514,6 +514,27 @@ test("a tune asked for before sound may start plays once it may", async (ctx) =>
   assert.equal(await page.evaluate("torvalune.audio.pendingTune"), -1, "none left waiting");
 });
 
+// An effect asked for again within one tick sounds once; across ticks at
+// most three copies sound at once, the oldest fading for the newest, as
+// the desktop mixes them; the requests are logged as they were made.
+test("an effect sounds once a tick and three copies at most", async (ctx) => {
+  const page = await ctx.browser.newPage();
+  await page.open(`${ctx.base}/index.html?seed=3`);
+  await page.waitFor("torvalune.audio.slots[7] && torvalune.audio.slots[7].buffer !== null",
+    "the chime's file");
+  await page.press("KeyQ", "q", 81);  // a key the title does nothing with
+  await page.waitFor("torvalune.audio.context.state === 'running'", "sound allowed", 10000);
+  const sounding = "[...torvalune.audio.slots[7].sources].filter((s) => !s.givingWay).length";
+  const logged = "torvalune.sounds.filter((s) => s.endsWith(' play 7')).length";
+  await page.evaluate("for (let i = 0; i < 5; ++i) torvalune.audio.play(7, 1000000)");
+  assert.equal(await page.evaluate(sounding), 1, "five in one tick sound once");
+  await page.evaluate("for (let t = 1000001; t <= 1000004; ++t) torvalune.audio.play(7, t)");
+  assert.equal(await page.evaluate(sounding), 3, "three copies at once");
+  assert.equal(await page.evaluate(logged), 9, "every request logged");
+  await page.waitFor("torvalune.audio.slots[7].sources.size === 3", "the oldest gone", 2000);
+  await page.send("Page.close");
+});
+
 test("a round to its clear matches the replay tool", async (ctx) => {
   const ticks = 13400, seed = 3, frameAt = [13250, 13320, 13400];
   const script = path.join(ctx.args.source, "docs", "screenshots", "round1.txt");

@@ -339,7 +339,12 @@
   document.getElementById("fullscreen").addEventListener("click", () => tv.toggleFullscreen());
 
   // --- Sound.
-  const kEffectVoices = 32;  // as many as the desktop mixes at once
+  const kMixChannels = 32;  // as many as the desktop mixes at once
+  // The desktop's rule for an effect asked for many times
+  // (desktop/effect_voices.h): once a tick, at most three copies at once,
+  // the oldest fading out over 10 ms for the newest.
+  const kEffectVoices = 3;
+  const kGiveWaySeconds = 0.01;
   const kSoundLogMax = 1000000;
   const audio = {
     context: null,
@@ -426,6 +431,8 @@
       const entry = this.slots[slot];
       if (!entry) return;
       if (!entry.isMidi) {
+        if (entry.lastTick === tick) return;
+        entry.lastTick = tick;
         this.start(slot);
         return;
       }
@@ -441,11 +448,11 @@
       const entry = this.slots[slot];
       // Before the first key press the browser lets nothing sound.
       if (!entry.buffer || this.context.state !== "running") return;
-      if (!entry.isMidi && this.voices >= kEffectVoices) return;
+      if (!entry.isMidi && this.voices >= kMixChannels) return;
       const source = this.context.createBufferSource();
       source.buffer = entry.buffer;
-      source.connect(this.master);
       if (entry.isMidi) {
+        source.connect(this.master);
         // One tune at a time: a request replaces what plays, from the top.
         if (this.tune) this.tune.stop();
         this.tune = source;
@@ -459,6 +466,18 @@
           if (this.tune === source) this.tune = null;
         };
       } else {
+        // In the order started, so the first still sounding is the oldest.
+        const sounding = [...entry.sources].filter((s) => !s.givingWay);
+        if (sounding.length >= kEffectVoices) {
+          const oldest = sounding[0], now = this.context.currentTime;
+          oldest.givingWay = true;
+          oldest.fade.gain.setValueAtTime(1, now);
+          oldest.fade.gain.linearRampToValueAtTime(0, now + kGiveWaySeconds);
+          oldest.stop(now + kGiveWaySeconds);
+        }
+        source.fade = this.context.createGain();
+        source.connect(source.fade);
+        source.fade.connect(this.master);
         entry.sources.add(source);
         this.voices += 1;
         source.onended = () => {
