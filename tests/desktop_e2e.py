@@ -750,16 +750,20 @@ class F11Test(DesktopTest):
 class ZoomTest(DesktopTest):
     SCREEN = (2048, 1600)
 
+    def resize_picture(self, window, width, height, menu):
+        """The window made to hold a picture area of width x height, settled."""
+        self.display.run("xdotool", "windowsize", "--sync", str(window), str(width),
+                         str(height + menu))
+        wait_for(lambda: self.display.geometry(window)[2:] == (width, height + menu),
+                 what=f"the window at {width} x {height}")
+        time.sleep(0.4)
+
     def test_a_resized_window_shows_the_picture_at_the_largest_whole_factor(self):
         game, window = self.start_to_title()
         menu = self.menu_height(window)
         for width, height, factor in ((1280, 960, 2), (1920, 1440, 3), (1500, 1100, 2),
                                       (640, 480, 1)):
-            self.display.run("xdotool", "windowsize", "--sync", str(window), str(width),
-                             str(height + menu))
-            wait_for(lambda: self.display.geometry(window)[2:] == (width, height + menu),
-                     what=f"the window at {width} x {height}")
-            time.sleep(0.4)
+            self.resize_picture(window, width, height, menu)
             self.assert_whole_factor(window, factor, f"zoom-{width}")
 
     def test_the_sharp_mode_fills_the_largest_4_3_size_smoothly_from_whole_pixels(self):
@@ -768,19 +772,11 @@ class ZoomTest(DesktopTest):
         frames = self.title_frames()
         # At a whole factor's size it is the whole factor's picture, exactly.
         for width, height, factor in ((640, 480, 1), (1280, 960, 2)):
-            self.display.run("xdotool", "windowsize", "--sync", str(window), str(width),
-                             str(height + menu))
-            wait_for(lambda: self.display.geometry(window)[2:] == (width, height + menu),
-                     what=f"the window at {width} x {height}")
-            time.sleep(0.4)
+            self.resize_picture(window, width, height, menu)
             self.assert_whole_factor(window, factor, f"sharp-{width}")
         # Between factors: 1500 x 1100 holds 1464 x 1098 at 4:3, made from the
         # 3 x picture smoothed down; black only around it.
-        self.display.run("xdotool", "windowsize", "--sync", str(window), "1500",
-                         str(1100 + menu))
-        wait_for(lambda: self.display.geometry(window)[2:] == (1500, 1100 + menu),
-                 what="the window at 1500 x 1100")
-        time.sleep(0.4)
+        self.resize_picture(window, 1500, 1100, menu)
         shot = self.display.screenshot(os.path.join(self.workdir, "sharp.png"), window)
         left, top = 18, menu + 1
         self.assertEqual(image_mean(shot, f"{left}x1098+0+{top}"), 0, "left border")
