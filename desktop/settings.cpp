@@ -220,6 +220,68 @@ void ReadString(SettingsText& t, const char* group, const char* key, std::string
     g_free(value);
 }
 
+// What the [Keys] and [Pad] readers say in their own words.
+struct BindingTexts {
+    const char* group;
+    const char* tooMany;
+    const char* noneFormat;    // the button's name in %s
+    const char* notAList;      // nullptr: said as noneFormat
+    const char* defaultsUsed;  // appended to the reason
+};
+
+// Reads a group of "button = list of names" lines into a binding table that
+// holds the defaults on entry. parse makes a name a binding or returns why it
+// cannot (to be g_free'd). A button whose line cannot be used keeps its
+// default bindings; a button not given keeps them too.
+template <typename Binding, int kMax, typename Parse>
+void ReadBindingGroup(SettingsText& t, const BindingTexts& texts, Binding (&table)[kMax],
+                      int& tableCount, Parse parse) {
+    if (!g_key_file_has_group(t.file, texts.group)) return;
+    Binding read[kMax];
+    int count = 0;
+    for (const ButtonName& b : kButtonNames) {
+        const int line = LineOf(t, texts.group, b.name);
+        gsize n = 0;
+        gchar** names =
+            line ? g_key_file_get_string_list(t.file, texts.group, b.name, &n, nullptr) : nullptr;
+        Binding given[kMax];
+        int found = 0;
+        std::string why;
+        for (gsize i = 0; names && i < n && why.empty(); ++i) {
+            Binding one{};
+            gchar* text = parse(g_strstrip(names[i]), b.name, b.button, one);
+            if (!text && count + found == kMax) text = g_strdup(texts.tooMany);
+            if (text)
+                why = text;
+            else
+                given[found++] = one;
+            g_free(text);
+        }
+        if (line && (!names || n == 0)) {
+            if (!names && texts.notAList) {
+                why = texts.notAList;
+            } else {
+                gchar* text = g_strdup_printf(texts.noneFormat, b.name);
+                why = text;
+                g_free(text);
+            }
+        }
+        g_strfreev(names);
+        if (!why.empty()) {
+            ReportBadLine(t, line, why + texts.defaultsUsed);
+            found = 0;
+        }
+        if (line && found > 0) {
+            for (int i = 0; i < found; ++i) read[count++] = given[i];
+            continue;
+        }
+        for (int i = 0; i < tableCount; ++i)
+            if (table[i].button == b.button && count < kMax) read[count++] = table[i];
+    }
+    for (int i = 0; i < count; ++i) table[i] = read[i];
+    tableCount = count;
+}
+
 void ReadAxis(SettingsText& t, const char* key, uint8_t& out) {
     gchar* value = g_key_file_get_string(t.file, kPadGroup, key, nullptr);
     if (!value) return;
@@ -232,55 +294,22 @@ void ReadAxis(SettingsText& t, const char* key, uint8_t& out) {
                     _("[%s] %s=%s is no stick axis (leftx, lefty, rightx, righty)"));
 }
 
-// The [Pad] group's bindings into the pad's table, as ReadBindings does for
-// the keys.
+// The [Pad] group's bindings into the pad's table.
 void ReadPadBindings(SettingsText& t) {
     SetDefaultPadBindings();
-    if (!g_key_file_has_group(t.file, kPadGroup)) return;
-    PadBinding read[kMaxPadBindings];
-    int count = 0;
-    for (const ButtonName& b : kButtonNames) {
-        const int line = LineOf(t, kPadGroup, b.name);
-        gsize n = 0;
-        gchar** names =
-            line ? g_key_file_get_string_list(t.file, kPadGroup, b.name, &n, nullptr) : nullptr;
-        PadBinding controls[kMaxPadBindings];
-        int found = 0;
-        std::string why;
-        for (gsize i = 0; names && i < n && why.empty(); ++i) {
-            const char* name = g_strstrip(names[i]);
+    const BindingTexts texts = {kPadGroup, _("too many buttons in [Pad]"),
+                                _("[Pad] %s has no button"), nullptr,
+                                _("; its default buttons are used")};
+    ReadBindingGroup(
+        t, texts, g_padBindings, g_padBindingCount,
+        [](const char* name, const char* buttonName, Button button, PadBinding& out) {
             const SDL_GameControllerButton control = SDL_GameControllerGetButtonFromString(name);
-            gchar* text = nullptr;
             if (control == SDL_CONTROLLER_BUTTON_INVALID)
-                text = g_strdup_printf(_("no pad button is called \"%s\" (in [Pad] %s)"),
-                                       Quoted(name).c_str(), b.name);
-            else if (count + found == kMaxPadBindings)
-                text = g_strdup(_("too many buttons in [Pad]"));
-            else
-                controls[found++] = {static_cast<uint8_t>(control), b.button};
-            if (text) why = text;
-            g_free(text);
-        }
-        if (line && (!names || n == 0)) {
-            gchar* text = g_strdup_printf(_("[Pad] %s has no button"), b.name);
-            why = text;
-            g_free(text);
-        }
-        g_strfreev(names);
-        if (!why.empty()) {
-            ReportBadLine(t, line, why + _("; its default buttons are used"));
-            found = 0;
-        }
-        if (line && found > 0) {
-            for (int i = 0; i < found; ++i) read[count++] = controls[i];
-            continue;
-        }
-        for (int i = 0; i < g_padBindingCount; ++i)
-            if (g_padBindings[i].button == b.button && count < kMaxPadBindings)
-                read[count++] = g_padBindings[i];
-    }
-    for (int i = 0; i < count; ++i) g_padBindings[i] = read[i];
-    g_padBindingCount = count;
+                return g_strdup_printf(_("no pad button is called \"%s\" (in [Pad] %s)"),
+                                       Quoted(name).c_str(), buttonName);
+            out = {static_cast<uint8_t>(control), button};
+            return static_cast<gchar*>(nullptr);
+        });
     ReadAxis(t, "Horizontal", g_padAxes.horizontal);
     ReadAxis(t, "Vertical", g_padAxes.vertical);
     ReadInt(t, kPadGroup, "DeadZone", 0, 95, g_padAxes.deadZone);
@@ -312,60 +341,23 @@ void ReadScaleMode(SettingsText& t, ScaleMode& out) {
         ReportValue(t, kWindowGroup, "ScaleMode", _("[%s] %s=%s is neither whole nor sharp"));
 }
 
-// The bindings of the [Keys] group into the keyboard's table. A button
-// whose line cannot be used keeps its default keys.
+// The bindings of the [Keys] group into the keyboard's table.
 void ReadBindings(SettingsText& t) {
     SetDefaultKeyBindings();
-    if (!g_key_file_has_group(t.file, kKeysGroup)) return;
-    KeyBinding read[kMaxKeyBindings];
-    int count = 0;
-    for (const ButtonName& b : kButtonNames) {
-        const int line = LineOf(t, kKeysGroup, b.name);
-        gsize n = 0;
-        gchar** names =
-            line ? g_key_file_get_string_list(t.file, kKeysGroup, b.name, &n, nullptr) : nullptr;
-        KeyBinding keys[kMaxKeyBindings];
-        int found = 0;
-        std::string why;
-        for (gsize i = 0; names && i < n && why.empty(); ++i) {
-            const char* name = g_strstrip(names[i]);
-            const unsigned keyval = gdk_keyval_to_lower(gdk_keyval_from_name(name));
-            gchar* text = nullptr;
-            if (keyval == GDK_KEY_VoidSymbol || keyval == 0)
-                text = g_strdup_printf(_("no key is called \"%s\" (in [Keys] %s)"),
-                                       Quoted(name).c_str(), b.name);
-            else if (IsShellKey(keyval))
-                text = g_strdup_printf(_("%s is the game's own key (in [Keys] %s)"), name, b.name);
-            else if (count + found == kMaxKeyBindings)
-                text = g_strdup(_("too many keys in [Keys]"));
-            else
-                keys[found++] = {keyval, b.button};
-            if (text) why = text;
-            g_free(text);
-        }
-        if (names && n == 0) {
-            gchar* text = g_strdup_printf(_("[Keys] %s has no key"), b.name);
-            why = text;
-            g_free(text);
-        } else if (line && !names) {
-            why = _("not a list of key names");
-        }
-        g_strfreev(names);
-        if (!why.empty()) {
-            ReportBadLine(t, line, why + _("; its default keys are used"));
-            found = 0;
-        }
-        if (line && found > 0) {
-            for (int i = 0; i < found; ++i) read[count++] = keys[i];
-            continue;
-        }
-        // Not given, or not usable: that button keeps its default keys.
-        for (int i = 0; i < g_keyBindingCount; ++i)
-            if (g_keyBindings[i].button == b.button && count < kMaxKeyBindings)
-                read[count++] = g_keyBindings[i];
-    }
-    for (int i = 0; i < count; ++i) g_keyBindings[i] = read[i];
-    g_keyBindingCount = count;
+    const BindingTexts texts = {kKeysGroup, _("too many keys in [Keys]"), _("[Keys] %s has no key"),
+                                _("not a list of key names"), _("; its default keys are used")};
+    ReadBindingGroup(t, texts, g_keyBindings, g_keyBindingCount,
+                     [](const char* name, const char* buttonName, Button button, KeyBinding& out) {
+                         const unsigned keyval = gdk_keyval_to_lower(gdk_keyval_from_name(name));
+                         if (keyval == GDK_KEY_VoidSymbol || keyval == 0)
+                             return g_strdup_printf(_("no key is called \"%s\" (in [Keys] %s)"),
+                                                    Quoted(name).c_str(), buttonName);
+                         if (IsShellKey(keyval))
+                             return g_strdup_printf(_("%s is the game's own key (in [Keys] %s)"),
+                                                    name, buttonName);
+                         out = {keyval, button};
+                         return static_cast<gchar*>(nullptr);
+                     });
 }
 
 void ReadSettings(SettingsText& t, DesktopSettings& s) {

@@ -104,6 +104,8 @@ TEST(DesktopSettings, AFileThatIsNoSettingsFileIsRefusedAtOnce) {
 
 TEST(DesktopSettings, ABadLineIsReportedByItsNumberAndTheRestIsUsed) {
     const std::string longLine(100000, 'x');
+    std::string manyKeys = "q";
+    for (int i = 0; i < kMaxKeyBindings; ++i) manyKeys += ";q";
     struct Case {
         std::string text;
         int line;           // the line reported
@@ -136,6 +138,9 @@ TEST(DesktopSettings, ABadLineIsReportedByItsNumberAndTheRestIsUsed) {
          1,
          ButtonC,
          {GDK_KEY_w}},
+        // More keys than the table holds: that button keeps its defaults.
+        {"[Keys]\nLeft=" + manyKeys + "\n", 2, "too many keys in [Keys]", 1, Left,
+         DefaultKeysOf(Left)},
         {"[Window]\nFullScreen=false\nScale=two\n[Keys]\nB=q\n",
          3,
          "[Window] Scale=two is not a whole number from 1 to 8",
