@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""The desktop program end to end on Wayland: a headless sway per test
-(wayland_session.Sway), the game started as a Wayland session starts it
-(WAYLAND_DISPLAY, and an X display set beside it that must not be taken),
-grim's screenshots against the replay tool's frames, keys from wtype.
+"""The desktop program end to end on Wayland: a headless sway per test or
+per group (wayland_session.Sway), the game started as a Wayland session
+starts it (WAYLAND_DISPLAY, and an X display set beside it that must not be
+taken), grim's screenshots against the replay tool's frames, keys and the
+pointer from the tests' virtual keyboard (--keys), else wtype; and weston's
+headless backend, looked at only.
 
 usage: wayland_e2e.py --game PATH --replay PATH --data DIR --keys PATH
-                      [unittest arguments]
+                      --sharp PATH [unittest arguments]
+--sharp: torvalune-sharp-reference, the sharp mode's expected picture.
 """
 
 import argparse
@@ -16,12 +19,14 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_e2e as e2e  # noqa: E402
+from fault.fault_e2e import FaultGame  # noqa: E402
 from desktop_e2e import (ABOUT_CAPTION, ENGLISH, SCENE_PLAY, SCENE_TITLE, Game, crop,  # noqa: E402
                          image_difference, image_mean, wait_for)
-from wayland_session import Stage, Sway, stop_process, user_dir  # noqa: E402
+from wayland_session import Stage, Sway, Weston, stop_process, user_dir  # noqa: E402
 
 ARGS = None
 STAGED = {}
@@ -32,10 +37,23 @@ RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings
 class WaylandTest(unittest.TestCase):
     OUTPUT = (1280, 1024)
     SCALE = 1
+    SHARED = False  # one session for all the tests of the group
+    shared = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.SHARED:
+            cls.shared = Sway(*cls.OUTPUT, scale=cls.SCALE, keys=ARGS.keys)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.shared:
+            cls.shared.close()
 
     def setUp(self):
-        self.sway = Sway(*self.OUTPUT, scale=self.SCALE, keys=ARGS.keys)
-        self.addCleanup(self.sway.close)
+        self.sway = self.shared or Sway(*self.OUTPUT, scale=self.SCALE, keys=ARGS.keys)
+        if not self.shared:
+            self.addCleanup(self.sway.close)
         self.workdir = user_dir("torvalune-wl-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
         # As a Wayland session has it: an X display named too.
@@ -80,6 +98,14 @@ class WaylandTest(unittest.TestCase):
         if not hasattr(self, "_title_frames"):
             self._title_frames = e2e.DesktopTest.title_frames(self)
         return self._title_frames
+
+    def distinct_title_frames(self):
+        """One title frame of each look (the blink)."""
+        distinct = {}
+        for f in self.title_frames():
+            with open(f, "rb") as data:
+                distinct.setdefault(zlib.crc32(data.read()), f)
+        return list(distinct.values())
 
     def matches(self, picture, frames):
         return any(image_difference(picture, f) == 0 for f in frames)
@@ -129,19 +155,18 @@ class WaylandWindowTest(WaylandTest):
 
 
 class WaylandFramesTest(WaylandTest):
-    def test_the_picture_follows_the_ticks_exactly(self):
-        # A recording watched tick by tick; each screenshot must be the
-        # replay tool's frame of a tick between the reads around it.
-        game = self.start(args=["--watch", STAGED["recording"], "--speed", "1"])
-        self.sway.window(game.proc.pid, "torvalune")
+    def assert_frames_follow(self, game, picture_at):
+        """A recording watched tick by tick; each picture (picture_at(i):
+        the 640 x 480 picture shown now) must be the replay tool's frame of
+        a tick between the reads around it, and no two the same."""
         ticks = "g_ticks"
         wait_for(lambda: game.read(ticks) > 4030, 60, what="the second game")
         shots = []
         for i in range(5):
             before = game.read(ticks)
-            shot = self.shot(game, f"tick-{i}")
+            picture = picture_at(i)
             after = game.read(ticks)
-            shots.append((before, after, shot))
+            shots.append((before, after, picture))
             time.sleep(0.7)
         out = os.path.join(self.workdir, "frames")
         os.makedirs(out)
@@ -149,15 +174,44 @@ class WaylandFramesTest(WaylandTest):
         subprocess.run([ARGS.replay, "--input", STAGED["recording"], "--frames", out,
                         "--frame-at", ranges], check=True, capture_output=True)
         seen = []
-        for before, after, shot in shots:
-            menu = self.menu_rows(shot)
-            picture = crop(shot, f"640x480+0+{menu}", shot + "-picture.png")
+        for before, after, picture in shots:
             matched = [t for t in range(max(1, before - 1), after + 1)
                        if image_difference(picture, os.path.join(out, f"frame-{t}.png")) == 0]
             self.assertTrue(matched, f"the picture between ticks {before} and {after} is none "
                             "of the replay tool's frames")
             seen.append(matched[-1])
         self.assertEqual(len(set(seen)), len(seen), f"the picture stood still: {seen}")
+
+    def test_the_picture_follows_the_ticks_exactly(self):
+        game = self.start(args=["--watch", STAGED["recording"], "--speed", "1"])
+        self.sway.window(game.proc.pid, "torvalune")
+
+        def picture_at(i):
+            shot = self.shot(game, f"tick-{i}")
+            return crop(shot, f"640x480+0+{self.menu_rows(shot)}", shot + "-picture.png")
+        self.assert_frames_follow(game, picture_at)
+
+
+class WestonTest(WaylandFramesTest):
+    """Under weston's headless backend: nothing to press there, so the game
+    starts full screen watching a recording."""
+
+    def setUp(self):
+        self.sway = Weston(*self.OUTPUT)
+        self.addCleanup(self.sway.close)
+        self.workdir = user_dir("torvalune-weston-e2e-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+
+    def test_the_picture_follows_the_ticks_exactly(self):
+        game = self.start(args=["--fullscreen", "--watch", STAGED["recording"], "--speed", "1"])
+
+        def picture_at(i):
+            # 1280 x 1024: factor 2, 32 black rows above and below.
+            shot = self.sway.screenshot(os.path.join(self.workdir, f"tick-{i}.png"))
+            self.assertEqual(image_mean(shot, "1280x32+0+0"), 0, "the top border")
+            self.assertEqual(image_mean(shot, "1280x32+0+992"), 0, "the bottom border")
+            return self.picture(shot, 2, 32, 0, f"tick-{i}")
+        self.assert_frames_follow(game, picture_at)
 
 
 class WaylandKeysTest(WaylandTest):
@@ -377,6 +431,109 @@ class WaylandZoomTest(WaylandTest):
             game.stop()
 
 
+class WaylandModesTest(WaylandTest):
+    OUTPUT = (2048, 1600)
+    SHARED = True
+
+    def full_screen_bar_shown(self):
+        shot = self.sway.screenshot(os.path.join(self.workdir, "bar.png"))
+        return image_mean(shot, "1920x15+64+80") > 0.5
+
+    def test_the_sharp_mode_shows_the_whole_factor_smoothed_down_exactly(self):
+        game = self.start_to_title(args=["--scale-mode", "sharp"])
+        menu = self.assert_window_picture(game, 1, "sharp-1")
+        # At a whole factor's size, the whole factor's picture.
+        self.sway.resize(game.proc.pid, 1280, 960 + menu)
+        wait_for(lambda: self.rect(game)[2:] == (1280, 960 + menu), what="the window at 2 x")
+        time.sleep(0.4)
+        self.assert_window_picture(game, 2, "sharp-2")
+        # 1500 x 1100 holds 1464 x 1098 at 4:3 (18 columns and a row of black
+        # around it): the 3 x picture smoothed down, pixel for pixel.
+        self.sway.resize(game.proc.pid, 1500, 1100 + menu)
+        wait_for(lambda: self.rect(game)[2:] == (1500, 1100 + menu),
+                 what="the window at 1500 x 1100")
+        time.sleep(0.4)
+        shot = self.shot(game, "sharp")
+        left, top = 18, menu + 1
+        for what, area in (("left", f"{left}x1100+0+{menu}"), ("right", f"18x1100+1482+{menu}"),
+                           ("top", f"1464x1+{left}+{menu}"), ("bottom", f"1464x1+{left}+{menu + 1099}")):
+            self.assertEqual(image_mean(shot, area), 0, f"the {what} border")
+        picture = crop(shot, f"1464x1098+{left}+{top}", os.path.join(self.workdir, "sharp-p.png"))
+        expected = []
+        for i, frame in enumerate(self.distinct_title_frames()):
+            out = os.path.join(self.workdir, f"sharp-ref-{i}.png")
+            subprocess.run([ARGS.sharp, frame, "1464", "1098", out], check=True)
+            expected.append(out)
+        differences = [image_difference(picture, e) for e in expected]
+        self.assertIn(0, differences, "not the 3 x picture smoothed down")
+
+    def test_full_screen_at_start_shows_the_picture_hides_the_bar_and_the_cursor(self):
+        game = self.start(args=["--fullscreen"])
+        wait_for(lambda: self.sway.windows(game.proc.pid) and
+                 self.rect(game) == (0, 0) + self.OUTPUT, what="full screen at start")
+        wait_for(lambda: game.ticks()[1] > 60, what="the title's first ticks")
+        # 2048 x 1600: factor 3, 64 columns and 80 rows of black around it;
+        # picture row r at screen row 80 + 3 r. No bar before the pointer
+        # comes to the top, and no cursor over the picture.
+        self.sway.pointer(1024, 80 + 3 * 250)
+        time.sleep(0.4)
+        for name in ("start", "bar-gone"):
+            shot = self.sway.screenshot(os.path.join(self.workdir, f"full-{name}.png"))
+            self.assertEqual(image_mean(shot, "2048x80+0+0"), 0, f"{name}: top")
+            self.assertEqual(image_mean(shot, "64x1600+0+0"), 0, f"{name}: left")
+            small = self.picture(shot, 3, 80, 64, f"full-{name}")
+            self.assertTrue(self.matches(small, self.title_frames()), f"{name}: the picture")
+            self.sway.pointer(1024, 80 + 3 * 50)
+            wait_for(self.full_screen_bar_shown, what="the menu bar at the top")
+            self.sway.pointer(1024, 80 + 3 * 250)
+            wait_for(lambda: not self.full_screen_bar_shown(), what="the bar to go")
+            time.sleep(0.3)
+        self.sway.key("F11")
+        wait_for(lambda: self.rect(game)[2] == 640, what="the window")
+        self.sway.pointer(0, 0)
+        self.assert_window_picture(game, 1, "windowed")
+
+    def test_a_maximised_window_takes_the_largest_whole_factor_and_keeps_its_scale(self):
+        # sway maximises no floating window: tiled, it fills the output as
+        # a maximised one does, and tells GTK so.
+        game = self.start_to_title()
+        menu = self.assert_window_picture(game, 1, "floating")
+        # The player's choice: 2 x, by resizing.
+        self.sway.resize(game.proc.pid, 1280, 960 + menu)
+        wait_for(lambda: self.rect(game)[2:] == (1280, 960 + menu), what="the window at 2 x")
+        time.sleep(0.4)  # the game's own allocation follows sway's
+        self.sway.command(f"[pid={game.proc.pid}] floating disable")
+        wait_for(lambda: self.rect(game) == (0, 0) + self.OUTPUT, what="the window tiled")
+        time.sleep(0.4)
+        self.assert_window_picture(game, 3, "tiled")
+        self.sway.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        with open(os.path.join(game.workdir, "config", "torvalune", "settings.ini")) as f:
+            self.assertIn("Scale=2\n", f.read(), "the maximised size saved as the scale")
+
+    def test_the_pad_plays_under_wayland(self):
+        # SDL's pad path needs no window system (the game starts its pad
+        # subsystem alone): SDL's virtual pad, made in the game, stands in
+        # for a device (no /dev/uinput here).
+        game = self.start_to_play()
+        e2e.DesktopTest.calm(self, game)
+        index = FaultGame.call(game, "SDL_JoystickAttachVirtual(8, 2, 12, 1)")[0]
+        self.assertGreaterEqual(index, 0)
+        wait_for(lambda: game.read("g_pJoystick != 0") == 1, step=0.5, what="the pad taken")
+        for button, colour in ((1, 2), (2, 3), (0, 1)):
+            FaultGame.call(game, f"SDL_JoystickSetVirtualButton(g_pJoystick, {button}, 1)")
+            wait_for(lambda: game.read("g_player.shieldColor") == colour, step=0.3,
+                     what=f"pad button {button}'s shield")
+            FaultGame.call(game, f"SDL_JoystickSetVirtualButton(g_pJoystick, {button}, 0)")
+        x = game.read("g_player.x")
+        FaultGame.call(game, "SDL_JoystickSetVirtualAxis(g_pJoystick, 0, 32767)")
+        wait_for(lambda: game.read("g_player.x") > x, step=0.3, what="the stick moving the player")
+        FaultGame.call(game, "SDL_JoystickSetVirtualAxis(g_pJoystick, 0, 0)")
+        FaultGame.call(game, f"SDL_JoystickDetachVirtual({index})")
+        wait_for(lambda: game.read("g_pJoystick != 0") == 0, step=0.5, what="the pad let go")
+        self.assertIsNone(game.proc.poll())
+
+
 class WaylandHiDpiTest(WaylandTest):
     OUTPUT = (2048, 1600)
     SCALE = 2
@@ -387,12 +544,52 @@ class WaylandHiDpiTest(WaylandTest):
         self.assertEqual(self.rect(game)[2], 640)
         self.assert_window_picture(game, 2, "hidpi", device=2)
 
+    def test_at_a_fractional_scale_gtk_draws_at_the_next_whole_one_and_it_is_shrunk(self):
+        # What the README says of 150 %: the window at 2 x in its buffer,
+        # shrunk to 1.5 x by the compositor, so soft rather than whole pixels.
+        self.sway = Sway(*self.OUTPUT, scale=1.5, keys=ARGS.keys)
+        self.addCleanup(self.sway.close)
+        self.sway.pointer(0, 0)
+        game = self.start_to_title(env={"WAYLAND_DEBUG": "1"})
+        self.assertEqual(self.rect(game)[2], 640)
+        time.sleep(0.5)
+        self.assertTrue(any(".set_buffer_scale(2)" in line for line in game.errors),
+                        "not drawn at scale 2")
+        shot = self.shot(game, "fractional")
+        menu = self.menu_rows(shot)
+        picture = crop(shot, f"960x720+0+{menu}", os.path.join(self.workdir, "fractional-p.png"))
+        # Not made of blocks: the nearest 1.5 x enlargement of no title frame.
+        for f in self.distinct_title_frames():
+            grown = crop(f, "640x480+0+0", os.path.join(self.workdir, "nearest.png"),
+                         sample="960x720")
+            self.assertGreater(image_difference(picture, grown), 10000, "whole pixels at 150 %")
+        # Yet the picture: near a title frame smoothed to that size.
+        smooth = os.path.join(self.workdir, "smooth.png")
+        errors = []
+        for f in self.distinct_title_frames():
+            subprocess.run(["convert", f, "-filter", "Triangle", "-resize", "960x720!", smooth],
+                           check=True)
+            done = subprocess.run(["compare", "-metric", "RMSE", picture, smooth, "null:"],
+                                  capture_output=True, text=True)
+            errors.append(float(done.stderr.split("(")[1].rstrip(")")))
+        self.assertLess(min(errors), 0.05, f"another picture: {errors}")
+
 
 class WaylandMenuTest(WaylandTest):
-    # Under sway an Alt+letter opens its menu, and then GTK opens the first
-    # menu in its place (a plain GTK 3 window does the same there): the menus
-    # are opened with the pointer here, the mnemonics tried under X11.
-    def test_the_menus_and_their_boxes_in_japanese_and_english(self):
+    def box(self, game, keys, title, close):
+        """The keys open the box titled so; the game stands still under it
+        and close closes only it."""
+        pid = game.proc.pid
+        for key in keys:
+            self.sway.key(key)
+            time.sleep(0.3)
+        self.sway.window(pid, title)
+        self.assertFalse(game.ticking(), f"the game ran under {title}")
+        self.sway.key(close)
+        wait_for(lambda: title not in self.sway.titles(pid), what=f"{title} to close")
+        wait_for(game.ticking, what=f"ticks after {title}")
+
+    def test_the_menus_by_pointer_and_by_keyboard_in_japanese_and_english(self):
         # Where the Help menu's title lies on the bar, in each language.
         for env, help_x, about, controls in (({}, 95, ABOUT_CAPTION, "操作方法"),
                                              (ENGLISH, 62, "About", "Controls")):
@@ -413,8 +610,19 @@ class WaylandMenuTest(WaylandTest):
                     wait_for(lambda: title not in self.sway.titles(pid),
                              what=f"{title} to close")
                     wait_for(game.ticking, what=f"ticks after {title}")
-                self.assertIsNone(game.proc.poll(), "a box's key closed the game")
-                game.stop()
+                # By keyboard. A pointer that never entered the window makes
+                # GTK's Wayland backend take it for one at the window's
+                # corner, over the first menu, which it then opens in place
+                # of the mnemonic's: the player's pointer lies on the picture.
+                self.sway.pointer(x + 320, y + menu + 240)
+                self.box(game, ["alt+h", "a"], about, "Escape")
+                self.box(game, ["alt+h", "c"], controls, "Return")
+                # F10 opens the first menu; the arrows go to Help's first item.
+                self.box(game, ["F10", "Right", "Down", "Return"], about, "Return")
+                self.sway.key("alt+f")
+                time.sleep(0.3)
+                self.sway.key("x")
+                self.assertEqual(game.exit_code(), 0, "File > Exit by its mnemonic")
 
 
 def main():
@@ -424,6 +632,7 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--keys", required=True)
+    parser.add_argument("--sharp", required=True)
     ARGS, rest = parser.parse_known_args()
     e2e.ARGS = ARGS
     # What the session's user runs and reads, where it can read it.

@@ -1,6 +1,7 @@
 """A headless Wayland desktop for end-to-end tests: sway with its headless
 backend and software rendering, screenshots with grim, keys with wtype, the
-pointer through sway's own seat commands.
+pointer through sway's own seat commands; or weston's headless backend, to
+look at only.
 
 sway refuses to run as root, so under root the session and every client it
 starts run as an ordinary user made for the tests ("torvalune-wl"); files
@@ -106,7 +107,30 @@ class Stage:
         shutil.rmtree(self.root, True)
 
 
-class Sway:
+class Session:
+    """A compositor's session: processes of its user, in its environment."""
+
+    def popen(self, cmd, **kw):
+        """A process of the session's user (by default in its environment)."""
+        kw.setdefault("env", getattr(self, "env", None))
+        if os.geteuid() == 0:
+            kw.update(user=self.uid, group=self.gid, extra_groups=[])
+        return subprocess.Popen(cmd, **kw)
+
+    def run(self, *cmd, check=True, timeout=30, **kw):
+        proc = self.popen(list(cmd), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          **kw)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            stop_process(proc)
+            raise
+        if check and proc.returncode != 0:
+            raise AssertionError(f"{' '.join(cmd)} failed: {err.strip()}")
+        return out
+
+
+class Sway(Session):
     """sway on its headless backend with one output of width x height pixels
     at the given scale, windows floating at their own size, no borders."""
 
@@ -115,7 +139,7 @@ class Sway:
         keyboard with the layout's real keymap that presses keys by place;
         without it keys come from wtype alone."""
         self.uid, self.gid = test_user()
-        self.layout_size = (width // scale, height // scale)
+        self.layout_size = (int(width / scale), int(height / scale))
         self.runtime = user_dir("torvalune-wl-run-")
         self.scratch = user_dir("scratch-", self.runtime)
         mode = f"{width}x{height}" + (f"@{refresh}Hz" if refresh else "")
@@ -183,24 +207,6 @@ focus_follows_mouse no
     def sway_log(self):
         with open(self.log.name) as f:
             return f.read()
-
-    def popen(self, cmd, **kw):
-        """A process of the session's user (by default in its environment)."""
-        kw.setdefault("env", getattr(self, "env", None))
-        if os.geteuid() == 0:
-            kw.update(user=self.uid, group=self.gid, extra_groups=[])
-        return subprocess.Popen(cmd, **kw)
-
-    def run(self, *cmd, check=True, timeout=30):
-        proc = self.popen(list(cmd), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            out, err = proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            stop_process(proc)
-            raise
-        if check and proc.returncode != 0:
-            raise AssertionError(f"{' '.join(cmd)} failed: {err.strip()}")
-        return out
 
     def swaymsg(self, *args):
         return json.loads(self.run("swaymsg", "-r", *args))
@@ -311,6 +317,62 @@ focus_follows_mouse no
     def resize(self, pid, width, height):
         """The process's window's content to width x height pixels."""
         self.command(f"[pid={pid}] resize set width {width} px height {height} px")
+
+
+class Weston(Session):
+    """weston on its headless backend with pixman and its desktop shell, one
+    output of width x height pixels. It has no virtual keyboard or pointer
+    and no seat at all: nothing can be pressed. Screenshots come from its
+    screenshooter, which --debug opens to any client."""
+
+    SOCKET = "wayland-weston"
+
+    def __init__(self, width=1280, height=1024):
+        self.uid, self.gid = test_user()
+        self.runtime = user_dir("torvalune-weston-run-")
+        self.scratch = user_dir("scratch-", self.runtime)
+        base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
+                "XDG_RUNTIME_DIR": self.runtime, "LANG": "C.UTF-8"}
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        self.proc = self.popen(["weston", "--backend=headless-backend.so", f"--width={width}",
+                                f"--height={height}", "--use-pixman", "--debug", "--no-config",
+                                f"--socket={self.SOCKET}", "--idle-time=0"],
+                               env=base, stdout=self.log, stderr=subprocess.STDOUT)
+        try:
+            def up():
+                if self.proc.poll() is not None:
+                    with open(self.log.name) as f:
+                        raise RuntimeError(f"weston ended: {f.read()[-2000:]}")
+                return os.path.exists(os.path.join(self.runtime, self.SOCKET))
+            wait_for(up, 20, what="weston's socket")
+            self.env = dict(os.environ, **base, WAYLAND_DISPLAY=self.SOCKET)
+            self.env.pop("DISPLAY", None)
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        stop_process(self.proc)
+        self.log.close()
+        shutil.rmtree(self.runtime, True)
+
+    def screenshot(self, path):
+        """The whole output (weston-screenshooter writes it, named by the
+        time, into its working directory)."""
+        for name in os.listdir(self.scratch):
+            os.remove(os.path.join(self.scratch, name))
+        self.run("weston-screenshooter", cwd=self.scratch)
+        shots = [n for n in os.listdir(self.scratch) if n.endswith(".png")]
+        if len(shots) != 1:
+            raise AssertionError(f"weston-screenshooter left {shots}")
+        shutil.copyfile(os.path.join(self.scratch, shots[0]), path)
+        return path
 
 
 # Evdev codes of the keys by their place on a US board.
