@@ -291,6 +291,8 @@ class WaylandPauseTest(WaylandTest):
 
     def test_p_and_focus_loss_pause_under_the_overlay_and_play_resumes(self):
         game = self.start_to_play()
+        # No enemy: the clock stands still for a stunned or dying player too.
+        e2e.DesktopTest.calm(self, game)
         playing, _ = self.means(game, "playing")
         self.sway.key("p")
         wait_for(lambda: game.read("g_bActive") == 0, what="the pause")
@@ -306,17 +308,24 @@ class WaylandPauseTest(WaylandTest):
         self.assertGreater(self.means(game, "resumed")[0], playing * 0.75, "the overlay stayed")
 
         # Another window takes the focus: the game stands still, and goes on
-        # where it was once it has the focus again.
+        # where it was once it has the focus again, given back while the
+        # other window stays and once it is closed.
         other = self.sway.popen(["foot", "--title", "other", "sleep", "60"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop_process, other)
-        wait_for(lambda: game.read("g_bActive") == 0, what="deactivation")
-        left = game.read("g_game.timeLeft")
-        time.sleep(0.5)
-        self.assertEqual(game.read("g_game.timeLeft"), left)
-        stop_process(other)  # the focus comes back to the game
-        wait_for(lambda: game.read("g_bActive") == 1, what="reactivation")
-        wait_for(lambda: game.read("g_game.timeLeft") < left, what="the clock again")
+        for back in ("focus", "close"):
+            if back == "close":
+                self.sway.command("[title=other] focus")
+            wait_for(lambda: game.read("g_bActive") == 0, what=f"deactivation ({back})")
+            left = game.read("g_game.timeLeft")
+            time.sleep(0.5)
+            self.assertEqual(game.read("g_game.timeLeft"), left)
+            if back == "focus":
+                self.sway.command(f"[pid={game.proc.pid}] focus")
+            else:
+                stop_process(other)
+            wait_for(lambda: game.read("g_bActive") == 1, what=f"reactivation ({back})")
+            wait_for(lambda: game.read("g_game.timeLeft") < left, what=f"the clock again ({back})")
 
 
 class WaylandFullScreenTest(WaylandTest):
