@@ -345,11 +345,11 @@ class WaylandFullScreenTest(WaylandTest):
         game = self.start_to_title()
         menu = self.assert_window_picture(game, 1, "window")
         for keys in (["F11"], ["alt+Return"]):
+            # The pointer over the picture, where full screen's picture row
+            # 250 comes, and left there: no cursor in full screen.
+            self.sway.pointer(640, 32 + 2 * 250)
             self.sway.key(*keys)
             self.full_screen(game, keys)
-            # The pointer over the picture shows no cursor in full screen.
-            self.sway.pointer(640, 32 + 2 * 250)
-            time.sleep(0.3)
             # 1280 x 1024: factor 2, 32 black rows above and below.
             shot = self.sway.screenshot(os.path.join(self.workdir, "full.png"))
             self.assertEqual(image_mean(shot, "1280x32+0+0"), 0)
@@ -456,35 +456,36 @@ class WaylandModesTest(WaylandTest):
         wait_for(lambda: self.rect(game)[2:] == (1280, 960 + menu), what="the window at 2 x")
         time.sleep(0.4)
         self.assert_window_picture(game, 2, "sharp-2")
-        # 1500 x 1100 holds 1464 x 1098 at 4:3 (18 columns and a row of black
-        # around it): the 3 x picture smoothed down, pixel for pixel.
-        self.sway.resize(game.proc.pid, 1500, 1100 + menu)
-        wait_for(lambda: self.rect(game)[2:] == (1500, 1100 + menu),
-                 what="the window at 1500 x 1100")
+        # 1350 x 1010 holds 1344 x 1008 at 4:3 (3 columns and a row of black
+        # on each side): the 3 x picture smoothed down to 0.7 of it (cairo's
+        # good filter is bilinear above 0.75), pixel for pixel.
+        self.sway.resize(game.proc.pid, 1350, 1010 + menu)
+        wait_for(lambda: self.rect(game)[2:] == (1350, 1010 + menu),
+                 what="the window at 1350 x 1010")
         time.sleep(0.4)
         shot = self.shot(game, "sharp")
-        left, top = 18, menu + 1
-        for what, area in (("left", f"{left}x1100+0+{menu}"), ("right", f"18x1100+1482+{menu}"),
-                           ("top", f"1464x1+{left}+{menu}"), ("bottom", f"1464x1+{left}+{menu + 1099}")):
+        left, top = 3, menu + 1
+        for what, area in (("left", f"{left}x1010+0+{menu}"), ("right", f"3x1010+1347+{menu}"),
+                           ("top", f"1344x1+{left}+{menu}"), ("bottom", f"1344x1+{left}+{menu + 1009}")):
             self.assertEqual(image_mean(shot, area), 0, f"the {what} border")
-        picture = crop(shot, f"1464x1098+{left}+{top}", os.path.join(self.workdir, "sharp-p.png"))
+        picture = crop(shot, f"1344x1008+{left}+{top}", os.path.join(self.workdir, "sharp-p.png"))
         expected = []
         for i, frame in enumerate(self.distinct_title_frames()):
             out = os.path.join(self.workdir, f"sharp-ref-{i}.png")
-            subprocess.run([ARGS.sharp, frame, "1464", "1098", out], check=True)
+            subprocess.run([ARGS.sharp, frame, "1344", "1008", out], check=True)
             expected.append(out)
         differences = [image_difference(picture, e) for e in expected]
         self.assertIn(0, differences, "not the 3 x picture smoothed down")
 
     def test_full_screen_at_start_shows_the_picture_hides_the_bar_and_the_cursor(self):
+        # 2048 x 1600: factor 3, 64 columns and 80 rows of black around it;
+        # picture row r at screen row 80 + 3 r. The pointer lies where the
+        # picture comes, and does not move: no bar and no cursor over it.
+        self.sway.pointer(1024, 80 + 3 * 250)
         game = self.start(args=["--fullscreen"])
         wait_for(lambda: self.sway.windows(game.proc.pid) and
                  self.rect(game) == (0, 0) + self.OUTPUT, what="full screen at start")
         wait_for(lambda: game.ticks()[1] > 60, what="the title's first ticks")
-        # 2048 x 1600: factor 3, 64 columns and 80 rows of black around it;
-        # picture row r at screen row 80 + 3 r. No bar before the pointer
-        # comes to the top, and no cursor over the picture.
-        self.sway.pointer(1024, 80 + 3 * 250)
         time.sleep(0.4)
         for name in ("start", "bar-gone"):
             shot = self.sway.screenshot(os.path.join(self.workdir, f"full-{name}.png"))
