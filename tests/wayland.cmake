@@ -37,6 +37,7 @@ if(TARGET torvalune AND TARGET torvalune-replay AND WAYLAND_SCANNER AND WAYLAND_
 
   foreach(group WaylandWindowTest WaylandFramesTest WaylandKeysTest WaylandPauseTest
                 WaylandFullScreenTest WaylandZoomTest WaylandModesTest WaylandHiDpiTest
+                WaylandFractionalScaleTest
                 WaylandPreferencesTest WestonTest
                 WaylandMenuTest)
     add_test(NAME wayland_e2e_${group}

@@ -554,12 +554,14 @@ class WaylandHiDpiTest(WaylandTest):
         self.assertEqual(self.rect(game)[2], 640)
         self.assert_window_picture(game, 2, "hidpi", device=2)
 
+
+class WaylandFractionalScaleTest(WaylandTest):
+    OUTPUT = (2048, 1600)
+    SCALE = 1.5
+
     def test_at_a_fractional_scale_gtk_draws_at_the_next_whole_one_and_it_is_shrunk(self):
         # What the README says of 150 %: the window at 2 x in its buffer,
         # shrunk to 1.5 x by the compositor, so soft rather than whole pixels.
-        self.sway = Sway(*self.OUTPUT, scale=1.5, keys=ARGS.keys)
-        self.addCleanup(self.sway.close)
-        self.sway.pointer(0, 0)
         game = self.start_to_title(env={"WAYLAND_DEBUG": "1"})
         self.assertEqual(self.rect(game)[2], 640)
         time.sleep(0.5)
