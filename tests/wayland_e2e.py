@@ -61,11 +61,13 @@ class WaylandTest(unittest.TestCase):
         # The compositor draws the cursor into screenshots: out of the way.
         self.sway.pointer(0, 0)
 
-    def start(self, env=None, args=()):
+    def start(self, env=None, args=(), config=None):
+        """The game in a working directory of its own, with settings of its
+        own unless config names a directory games share."""
         workdir = user_dir("game-", self.workdir)
         os.symlink(STAGED["data"], os.path.join(workdir, "data"))
         game = Game(self.sway, workdir, STAGED["game"], env,
-                    args, config=os.path.join(workdir, "config"))
+                    args, config=config or os.path.join(workdir, "config"))
         game.workdir = workdir
         self.addCleanup(game.stop)
         return game
@@ -449,13 +451,21 @@ class WaylandModesTest(WaylandTest):
         return image_mean(shot, "1920x15+64+80") > 0.5
 
     def test_the_sharp_mode_shows_the_whole_factor_smoothed_down_exactly(self):
-        game = self.start_to_title(args=["--scale-mode", "sharp"])
+        config = user_dir("config-", self.workdir)
+        game = self.start_to_title(args=["--scale-mode", "sharp"], config=config)
         menu = self.assert_window_picture(game, 1, "sharp-1")
         # At a whole factor's size, the whole factor's picture.
         self.sway.resize(game.proc.pid, 1280, 960 + menu)
         wait_for(lambda: self.rect(game)[2:] == (1280, 960 + menu), what="the window at 2 x")
         time.sleep(0.4)
         self.assert_window_picture(game, 2, "sharp-2")
+        # Kept in the settings, and taken from them by the next start.
+        self.sway.key("Escape")
+        self.assertEqual(game.exit_code(), 0)
+        with open(os.path.join(config, "torvalune", "settings.ini")) as f:
+            self.assertIn("ScaleMode=sharp\n", f.read())
+        game = self.start_to_title(config=config)
+        self.assert_window_picture(game, 2, "sharp-again")
         # 1350 x 1010 holds 1344 x 1008 at 4:3 (3 columns and a row of black
         # on each side): the 3 x picture smoothed down to 0.7 of it (cairo's
         # good filter is bilinear above 0.75), pixel for pixel.
