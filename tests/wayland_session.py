@@ -111,8 +111,10 @@ class Session:
     """A compositor's session: processes of its user, in its environment."""
 
     def popen(self, cmd, **kw):
-        """A process of the session's user (by default in its environment)."""
+        """A process of the session's user (by default in its environment,
+        and in its runtime directory: the caller's may be closed to it)."""
         kw.setdefault("env", getattr(self, "env", None))
+        kw.setdefault("cwd", self.runtime)
         if os.geteuid() == 0:
             kw.update(user=self.uid, group=self.gid, extra_groups=[])
         return subprocess.Popen(cmd, **kw)
