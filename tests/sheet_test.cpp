@@ -2,8 +2,11 @@
 // catalogue: file format, palette and transparent colour, that every
 // picture is where the catalogue says and nothing lies between pictures,
 // the exact dither of the wipe tiles, and that the art reads: the player
-// stands out on every floor, the three colours differ in shape too, the
-// figures are lit from one side, and the animations move as they should.
+// stands out on every floor, so do the red shots and shield for colour-blind
+// eyes too, and the red-brown creature; red and blue differ in lightness and
+// the three colours in shape too; the stun stars name no colour; nothing is
+// cut by its cell; the figures are lit from one side, and the animations move
+// as they should.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "board/board.h"
+#include "game/game.h"
 #include "resources/resources.h"
+#include "test_support.h"
 #include "video/catalogue.h"
+#include "world/world.h"
 
 namespace {
 
@@ -163,25 +170,220 @@ TEST_F(SheetTest, IdenticalPairsShareTheirCells) {
     }
 }
 
-// CIE L*a*b* of a palette entry (sRGB, D65).
+// CIE L*a*b* (sRGB, D65) of a palette entry or of a colour in linear light.
 struct Lab {
     double l, a, b;
 };
-Lab ToLab(const uint8_t* bgr) {
+struct Linear {
+    double r, g, b;
+};
+Linear ToLinear(const uint8_t* bgr) {
     auto lin = [](uint8_t c) {
         const double u = c / 255.0;
         return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
     };
-    const double r = lin(bgr[2]), g = lin(bgr[1]), b = lin(bgr[0]);
+    return {lin(bgr[2]), lin(bgr[1]), lin(bgr[0])};
+}
+Lab LinearToLab(const Linear& c) {
+    const double r = std::clamp(c.r, 0.0, 1.0), g = std::clamp(c.g, 0.0, 1.0),
+                 b = std::clamp(c.b, 0.0, 1.0);
     const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
     auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
     return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
 }
+Lab ToLab(const uint8_t* bgr) { return LinearToLab(ToLinear(bgr)); }
 double DeltaE(const Lab& p, const Lab& q) {
     return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
                      (p.b - q.b) * (p.b - q.b));
+}
+
+// What an eye with one kind of cone missing sees (Machado, Oliveira and
+// Fernandes 2009, severity 1, applied in linear RGB).
+struct Vision {
+    const char* name;
+    double m[9];
+};
+constexpr Vision kVisions[] = {
+    {"normal", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+    {"deuteranopia",
+     {0.367322, 0.860646, -0.227968, 0.280085, 0.672501, 0.047413, -0.011820, 0.042940, 0.968881}},
+    {"protanopia",
+     {0.152286, 1.052583, -0.204868, 0.114503, 0.786281, 0.099216, -0.003882, -0.048116, 1.051998}},
+    {"tritanopia",
+     {1.255528, -0.076749, -0.178779, -0.078411, 0.930809, 0.147602, 0.004733, 0.691367, 0.303900}},
+};
+Lab Seen(const Linear& c, const Vision& v) {
+    const double* m = v.m;
+    return LinearToLab({m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                        m[6] * c.r + m[7] * c.g + m[8] * c.b});
+}
+
+// The floors the rounds lay, 1 to 99.
+std::vector<int> RoundFloors() {
+    std::vector<int> floors;
+    for (int32_t round = 1; round <= 99; ++round) {
+        FreshWorld();
+        g_game.round = round;
+        GenerateBoard();
+        SetupRound();
+        if (std::find(floors.begin(), floors.end(), g_game.floorSprite) == floors.end())
+            floors.push_back(g_game.floorSprite);
+    }
+    return floors;
+}
+
+// The mean colour of a picture in linear light: of the whole tile for a
+// floor, of a figure without its outline (the pixels that touch the
+// transparent colour or the cell's edge) for the rest. A picture that is all
+// outline, such as a ring breaking up into a dither, counts whole.
+Linear MeanColour(const std::vector<std::vector<uint8_t>>& px, bool withoutOutline,
+                  const Sheet& sheet) {
+    const int h = int(px.size()), w = int(px[0].size());
+    auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && px[size_t(y)][size_t(x)] != kKey;
+    };
+    for (bool skip : {withoutOutline, false}) {
+        Linear sum{0, 0, 0};
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!solid(x, y)) continue;
+                if (skip &&
+                    !(solid(x - 1, y) && solid(x + 1, y) && solid(x, y - 1) && solid(x, y + 1)))
+                    continue;
+                const Linear c = ToLinear(sheet.rgb(px[size_t(y)][size_t(x)]));
+                sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                ++n;
+            }
+        if (n) return {sum.r / n, sum.g / n, sum.b / n};
+    }
+    return {0, 0, 0};
+}
+
+// The red shield, rings and orbs must read on every floor for every eye:
+// red is the colour a red-green colour-blind player loses first, and on the
+// earthen floors it sank into the ground.
+TEST_F(SheetTest, TheRedShotsAndShieldReadOnEveryFloorForEveryEye) {
+    std::vector<int> red;
+    for (int k = 0; k < 4; ++k) red.push_back(SprShieldBank + 10 + k);
+    for (int k = 0; k < 4; ++k) red.push_back(SprRingRedFlat + k);
+    for (int k = 0; k < 4; ++k) red.push_back(SprRingRedUpright + k);
+    for (int k = 0; k < 4; ++k) red.push_back(SprOrbRed + k);
+    const std::vector<int> floors = RoundFloors();
+    ASSERT_EQ(floors.size(), 5u);
+    for (const Vision& v : kVisions) {
+        double least = 1e9;
+        for (int id : red)
+            for (int floor : floors) {
+                const double d = DeltaE(Seen(MeanColour(Pixels(id), true, sheet_), v),
+                                        Seen(MeanColour(Pixels(floor), false, sheet_), v));
+                least = std::min(least, d);
+                EXPECT_GE(d, 20) << v.name << ": sprite " << id << " on floor " << floor;
+            }
+        std::printf("%s: red at least dE %.1f from every floor\n", v.name, least);
+    }
+}
+
+// In grey, red and blue differ by lightness alone: the red shield and rings
+// are the lighter ones, by a clear step.
+TEST_F(SheetTest, RedAndBlueDifferInLightness) {
+    struct Pair {
+        int red, blue;
+    };
+    std::vector<Pair> pairs;
+    for (int k = 0; k < 4; ++k) {
+        pairs.push_back({SprShieldBank + 10 + k, SprShieldBank + 20 + k});
+        pairs.push_back({SprRingRedFlat + k, SprRingBlueFlat + k});
+        pairs.push_back({SprRingRedUpright + k, SprRingBlueUpright + k});
+    }
+    double least = 1e9;
+    for (const Pair& p : pairs) {
+        const double red = LinearToLab(MeanColour(Pixels(p.red), true, sheet_)).l;
+        const double blue = LinearToLab(MeanColour(Pixels(p.blue), true, sheet_)).l;
+        least = std::min(least, red - blue);
+        EXPECT_GE(red - blue, 15) << p.red << " against " << p.blue;
+    }
+    std::printf("red at least %.1f L* lighter than blue\n", least);
+}
+
+// The red-brown creature walks the earthen floors it resembles most.
+TEST_F(SheetTest, TheRedBrownCreatureStandsOutOnEveryFloor) {
+    const std::vector<int> floors = RoundFloors();
+    double least = 1e9;
+    for (const SpriteDef& d : kCatalogue) {
+        if (d.id < SprSpeciesRedBrown || d.id >= SprSpeciesRedBrown + 50) continue;
+        for (int floor : floors) {
+            const double e = DeltaE(LinearToLab(MeanColour(Pixels(d.id), true, sheet_)),
+                                    LinearToLab(MeanColour(Pixels(floor), false, sheet_)));
+            least = std::min(least, e);
+            EXPECT_GE(e, 15) << "sprite " << d.id << " on floor " << floor;
+        }
+    }
+    std::printf("the red-brown creature at least dE %.1f from every floor\n", least);
+}
+
+// A stun comes from a ring of any colour, so the stars round the dazed head
+// name no button: the stunned poses wear no colour of the red or yellow
+// shields, of the blue one only the trousers, and what they add to the
+// dazed figure lying down (144, 145: the same figure without stars) is grey.
+TEST_F(SheetTest, TheStunStarsNameNoButton) {
+    auto grey = [](uint8_t p) {
+        const Lab c = ToLab(sheet_.rgb(p));
+        return std::hypot(c.a, c.b) < 8;
+    };
+    auto colours = [](std::initializer_list<int> ids) {
+        std::vector<bool> used(256, false);
+        for (int id : ids)
+            for (const auto& row : Pixels(id))
+                for (uint8_t p : row)
+                    if (p != kKey) used[p] = true;
+        return used;
+    };
+    const auto red = colours({510, 511, 512, 513}), yellow = colours({530, 531, 532, 533}),
+               blue = colours({520, 521, 522, 523});
+    const auto standing = colours({130, 131, 132, 133, 134}), lying = colours({144, 145});
+    int added = 0;
+    for (int id : {int(SprPlayerStunned), SprPlayerStunned + 1})
+        for (const auto& row : Pixels(id))
+            for (uint8_t p : row) {
+                if (p == kKey) continue;
+                // Greys aside: every shield has white glints.
+                if (!grey(p)) {
+                    EXPECT_FALSE(red[p] || yellow[p]) << "sprite " << id << " colour " << int(p);
+                    EXPECT_FALSE(blue[p] && !standing[p])
+                        << "sprite " << id << " colour " << int(p);
+                }
+                if (lying[p]) continue;
+                ++added;
+                EXPECT_TRUE(grey(p)) << "sprite " << id << " colour " << int(p);
+            }
+    EXPECT_GT(added, 0) << "the stars have a colour of their own";
+}
+
+// Nothing of a figure may be cut off by its cell: every picture keeps a
+// transparent margin, so its outline runs whole round it. Tiles, letters
+// and the frames drawn round a cell fill their cells by design; the unused
+// entries under the items share the items' cells.
+TEST_F(SheetTest, EveryFigureLiesInsideItsCellWithItsOutlineWhole) {
+    auto fillsItsCell = [](int id) {
+        return (id >= 10 && id <= 99) ||    // letters, digits, words, floors, walls, pit
+               (id >= 635 && id <= 639) ||  // under the items
+               (id >= 650 && id <= 659) ||  // wipe tiles
+               (id >= 670 && id <= 709) ||  // cursor, marker, cell overlays, trail squares
+               (id >= 717 && id <= 718);    // vacancy outline, refill flash
+    };
+    for (const SpriteDef& d : kCatalogue) {
+        if (fillsItsCell(d.id)) continue;
+        const auto px = Pixels(d.id);
+        const size_t h = px.size(), w = px[0].size();
+        int onEdge = 0;
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && px[y][x] != kKey) ++onEdge;
+        EXPECT_EQ(onEdge, 0) << "sprite " << d.id << " touches its cell's edge";
+    }
 }
 
 // Few of the player's pixels may share a colour with a floor (what the
@@ -269,7 +471,7 @@ TEST_F(SheetTest, TheThreeColoursDifferInShapeNotOnlyInHue) {
         double cx, cy, rx, ry;
     };
     const Group rings[] = {
-        {"shields", SprShieldBank + 10, SprShieldBank + 20, SprShieldBank + 30, 3, 20, 20, 19, 19},
+        {"shields", SprShieldBank + 10, SprShieldBank + 20, SprShieldBank + 30, 3, 20, 20, 18, 18},
         {"flat rings", SprRingRedFlat, SprRingBlueFlat, SprRingYellowFlat, 3, 16, 8, 13.5, 5.5},
         {"upright rings", SprRingRedUpright, SprRingBlueUpright, SprRingYellowUpright, 3, 8, 16,
          5.5, 13.5},
@@ -287,11 +489,11 @@ TEST_F(SheetTest, TheThreeColoursDifferInShapeNotOnlyInHue) {
             EXPECT_EQ(yellow.gaps, 0);
             EXPECT_GE(yellow.teeth, 4);
         }
-    const auto smallRed = InnerEdge(Pixels(SprShieldBank + 13), 8, 8, 7.5, 7.5);
+    const auto smallRed = InnerEdge(Pixels(SprShieldBank + 13), 10, 10, 7.5, 7.5);
     EXPECT_EQ(std::count(smallRed.begin(), smallRed.end(), -1.0), 0);
-    EXPECT_GE(ShapeAgainst(smallRed, InnerEdge(Pixels(SprShieldBank + 23), 8, 8, 7.5, 7.5)).gaps,
+    EXPECT_GE(ShapeAgainst(smallRed, InnerEdge(Pixels(SprShieldBank + 23), 10, 10, 7.5, 7.5)).gaps,
               5);
-    EXPECT_GE(ShapeAgainst(smallRed, InnerEdge(Pixels(SprShieldBank + 33), 8, 8, 7.5, 7.5)).teeth,
+    EXPECT_GE(ShapeAgainst(smallRed, InnerEdge(Pixels(SprShieldBank + 33), 10, 10, 7.5, 7.5)).teeth,
               5);
     // Orbs, largest first: how far each reaches along the axes and the
     // diagonals, and whether its middle is open.

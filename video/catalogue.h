@@ -91,7 +91,7 @@ constexpr std::array<SpriteDef, kCatalogueSize> Build() {
     constexpr int smallRow[3] = {36, 42, 39};
     for (int c = 0; c < 3; ++c) {
         for (int k = 0; k < 3; ++k) b.add(510 + 10 * c + k, 5 * k, shieldRow[c], 5, 5, 20, 24);
-        b.add(513 + 10 * c, 15, smallRow[c], 3, 3, 8, 12);
+        b.add(513 + 10 * c, 15, smallRow[c], 3, 3, 10, 14);
     }
     b.add(670, 72, 12, 4, 4, 0, -2);
     b.add(671, 76, 12, 4, 4, 0, -2);

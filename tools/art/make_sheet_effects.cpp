@@ -147,15 +147,15 @@ void PaintEffects(Image& sheet) {
     {
         Image c(16, 16);
         Mask rim(16, 16);
-        rim.ellipse(8, 8.5, 7, 7);
-        PaintRound(c, rim, 8, 8.5, 7, 7, GOLD, 2, 7, false);
+        rim.ellipse(8, 8.5, 5.6, 5.6);
+        PaintRound(c, rim, 8, 8.5, 5.6, 5.6, GOLD, 2, 7, false);
         Mask face(16, 16);
-        face.ellipse(8, 8.5, 5, 5);
-        PaintRound(c, face, 8, 8.5, 5, 5, GREY, 12, 15, false);
+        face.ellipse(8, 8.5, 4, 4);
+        PaintRound(c, face, 8, 8.5, 4, 4, GREY, 12, 15, false);
         Line(c, 8, 8, 8, 5, NAVY[0]);
         Line(c, 8, 8, 10, 7, NAVY[0]);
         c.set(8, 8, RED[3]);
-        FillRect(c, 7, 0, 3, 2, GOLD[4]);  // winder
+        FillRect(c, 7, 2, 3, 1, GOLD[4]);  // winder
         Outline(c, GOLD[0]);
         Place(sheet, 726, c);
     }
@@ -166,7 +166,7 @@ void PaintEffects(Image& sheet) {
         m.ellipse(5.5, 6.2, 3.7, 3.5);
         m.ellipse(10.5, 6.2, 3.7, 3.5);
         m.poly({{2, 7.5}, {14, 7.5}, {8, 14}});
-        PaintRound(h, m, 8, 8, 7, 7, RED, 3, 7, false);
+        PaintRound(h, m, 8, 8, 7, 7, RED, 2, 6, false);
         h.set(4, 4, WHITE);
         h.set(5, 4, RED[7]);
         h.set(4, 5, RED[7]);

@@ -100,15 +100,17 @@ Image Creature(const Species& sp, const CPose& p) {
     };
     if (sp.kind == Imp) {
         if (side) {
-            horn(cx + 1, cy - ry + 2, cx - 2, cy - ry - 3.5);
-            horn(cx + 5, cy - ry + 2.5, cx + 3, cy - ry - 3);
+            horn(cx + 1, cy - ry + 2, cx - 2, cy - ry - 2.5);
+            horn(cx + 5, cy - ry + 2.5, cx + 3, cy - ry - 2);
         } else {
             horn(cx - 6, cy - ry + 2.5, cx - 9, cy - ry - 2.5);
             horn(cx + 6, cy - ry + 2.5, cx + 9, cy - ry - 2.5);
         }
     }
     if (sp.kind == Blob) {
-        double ax = side ? cx - 1 : cx, top = cy - ry - 4.5;
+        // The bulb bobs with the body but never higher than its outline
+        // can go inside the cell.
+        double ax = side ? cx - 1 : cx, top = std::max(cy - ry - 4.5, 3.9);
         Mask stalk;
         stalk.line(ax, cy - ry + 2, ax + (side ? -2 : 1.5), top + 1, 0.7);
         Paint(im, stalk, R, 3);
@@ -247,7 +249,8 @@ Image Smoke(int size, double radius, double puff, double density, int seed) {
     const int n = 9;
     for (int k = 0; k < n; ++k) {
         double a = (k * 360.0 / n + seed * 17) * M_PI / 180;
-        double pr = puff * (0.8 + 0.4 * Hash(k, seed, 81));
+        // A puff stops a pixel short of the cell's edge.
+        double pr = std::min(puff * (0.8 + 0.4 * Hash(k, seed, 81)), c - 1 - radius);
         double px = c + std::cos(a) * radius, py = c + std::sin(a) * radius * 0.9;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
@@ -318,17 +321,17 @@ void PaintEnemies(Image& sheet) {
         Image burst(32, 32);
         std::vector<std::pair<double, double>> star;
         for (int k = 0; k < 20; ++k) {
-            double a = k * M_PI / 10, r = (k % 2 == 0) ? 15 : 7.5;
-            if (k % 4 == 2) r = 12;
-            star.push_back({16 + std::cos(a) * r, 17 + std::sin(a) * r});
+            double a = k * M_PI / 10, r = (k % 2 == 0) ? 12.5 : 6.5;
+            if (k % 4 == 2) r = 10.5;
+            star.push_back({16 + std::cos(a) * r, 16 + std::sin(a) * r});
         }
         FillPolygon(burst, star, BLACK);
         Image rim = burst;
         Outline(rim, FIRE[2]);
         Outline(rim, FIRE[4]);
         Blit(rim, burst, 0, 0);
-        FillEllipse(rim, 16, 17, 4, 4, FIRE[3]);
-        FillEllipse(rim, 16, 17, 2.2, 2.2, YELLOW[7]);
+        FillEllipse(rim, 16, 16, 4, 4, FIRE[3]);
+        FillEllipse(rim, 16, 16, 2.2, 2.2, YELLOW[7]);
         Place(sheet, 642, rim);
         Place(sheet, 643, Smoke(32, 6, 4.2, 1.0, 1));
         Place(sheet, 644, Smoke(32, 9, 4.5, 0.85, 2));

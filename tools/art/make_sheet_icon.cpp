@@ -18,8 +18,9 @@ uint8_t IconAt(double u, double v, double px) {
         double ai = (u - cx) / (rx - t), bi = (v - cy) / (ry - t * 0.7);
         if (a * a + b * b > 1 || ai * ai + bi * bi <= 1) return -1;
         if ((v >= cy) != front) return -1;
-        if (v < cy - ry * 0.5) return RED[6];
-        return v < cy ? RED[5] : RED[4];
+        // The ramp's deeper half: at icon size the ring reads by its hue.
+        if (v < cy - ry * 0.5) return RED[4];
+        return v < cy ? RED[3] : RED[2];
     };
     if (int c = ring(true); c >= 0) return uint8_t(c);
     // The block: a bevelled tablet with a dark rim.

@@ -192,16 +192,16 @@ Image Figure(const Pose& p, bool rim = true) {
     return im;
 }
 
-// Small twinkling stars circling a dazed head.
+// Small twinkling stars circling a dazed head, white and grey: a stun
+// comes from a ring of any colour, so the stars name none of the buttons.
 void DizzyStars(Image& im, int phase) {
     for (int k = 0; k < 3; ++k) {
         double a = (k * 120 + phase * 40) * M_PI / 180;
-        int x = 16 + int(std::lround(std::cos(a) * 8)), y = 2 + int(std::lround(std::sin(a) * 2));
-        im.set(x, y, YELLOW[6]);
-        im.set(x - 1, y, YELLOW[4]);
-        im.set(x + 1, y, YELLOW[4]);
-        im.set(x, y - 1, YELLOW[4]);
-        im.set(x, y + 1, YELLOW[4]);
+        int x = 16 + int(std::lround(std::cos(a) * 8)), y = 3 + int(std::lround(std::sin(a) * 1.2));
+        im.set(x - 1, y, GREY[10]);
+        im.set(x + 1, y, GREY[10]);
+        im.set(x, y - 1, GREY[10]);
+        im.set(x, y + 1, GREY[10]);
         im.set(x, y, WHITE);
     }
 }
@@ -316,7 +316,7 @@ void PaintPlayer(Image& sheet) {
         Image lying;
         for (int k = 0; k < 3; ++k) {
             double sn = std::sin(angles[k] * M_PI / 180);
-            Image r = Rotate(dazed, angles[k], 16, 29, -13 * sn, -5 * sn);
+            Image r = Rotate(dazed, angles[k], 16, 29, -13 * sn, -7.5 * sn);
             if (k == 2) lying = r;  // fading under the sparkles, without its rim
             LitRim(r);
             if (k == 0) DizzyStars(r, 1);
@@ -331,12 +331,13 @@ void PaintPlayer(Image& sheet) {
                     for (int x = 0; x < 32; ++x)
                         if (lying.solid(x, y) && Bayer4(x, y) >= (k + 1) * 4)
                             im.set(x, y, lying.at(x, y));
-            const double radius = 3 + k * 3.5;
+            // The outermost dashes stop short of the cell's edge.
+            const double radius = 3 + k * 2.8;
             const int dashes = 8 + 4 * k;
             for (int j = 0; j < dashes; ++j) {
                 double a = (j * 360.0 / dashes + k * 11) * M_PI / 180;
-                double r0 = radius, r1 = radius + 1.5 + k * 0.8 + (j % 2);
-                double cx = 16, cy = 22;
+                double r0 = radius, r1 = std::min(radius + 1.5 + k * 0.8 + (j % 2), 14.0);
+                double cx = 16, cy = 19.5;
                 ThickLine(im, cx + std::cos(a) * r0, cy + std::sin(a) * r0 * 0.8,
                           cx + std::cos(a) * r1, cy + std::sin(a) * r1 * 0.8, 0.6,
                           j % 2 ? BLUE[7] : WHITE);
@@ -351,8 +352,8 @@ void PaintPlayer(Image& sheet) {
                 if (k == 3 && j % 3 != 0) continue;
                 if (k == 2 && j % 2 != 0) continue;
                 double a = (j * 360.0 / n + 15) * M_PI / 180;
-                double r0 = 3 + k * 2.5, r1 = 15.5 - k;
-                double cx = 16, cy = 19;
+                double r0 = 3 + k * 2.5, r1 = 13.4 - k * 0.3;
+                double cx = 16, cy = 17.5;
                 for (double t = r0; t <= r1; t += 0.5) {
                     int x = int(std::floor(cx + std::cos(a) * t)),
                         y = int(std::floor(cy + std::sin(a) * t));
@@ -370,10 +371,10 @@ void PaintPlayer(Image& sheet) {
     for (int c = 0; c < 3; ++c) {
         const Ramp& r = *rs[c];
         const int base = 510 + 10 * c;
-        Place(sheet, base + 0, ShieldRing(40, 20, 20, 19, 2.2, r, 0, 10));
-        Place(sheet, base + 1, ShieldRing(40, 20, 20, 19, 2.2, r, 2, 10));
-        Place(sheet, base + 2, ShieldRing(40, 20, 20, 18.5, 5, r, 4, 10));
-        Image small = ShieldRing(24, 8, 8, 7.5, 3, r, 1, 6);
+        Place(sheet, base + 0, ShieldRing(40, 20, 20, 18, 2.2, r, 0, 10));
+        Place(sheet, base + 1, ShieldRing(40, 20, 20, 18, 2.2, r, 2, 10));
+        Place(sheet, base + 2, ShieldRing(40, 20, 20, 18, 5, r, 4, 10));
+        Image small = ShieldRing(24, 10, 10, 7.5, 3, r, 1, 6);
         Place(sheet, base + 3, small);
     }
 
@@ -399,7 +400,8 @@ void PaintPlayer(Image& sheet) {
     for (int k = 0; k < 5; ++k) {
         Image im(32, 32);
         const int m = (4 - k) * 3 / 4;
-        const int x0 = 3 - m, y0 = 4 - m, x1 = 28 + m, y1 = 29 + m;
+        // The widest square would lose its bottom line below the cell.
+        const int x0 = 3 - m, y0 = 4 - m, x1 = 28 + m, y1 = std::min(29 + m, 31);
         const uint8_t outer = k == 4 ? WHITE : GOLD[6], inner = k == 4 ? YELLOW[6] : GOLD[4];
         FrameRect(im, x0, y0, x1 - x0 + 1, y1 - y0 + 1, outer);
         FrameRect(im, x0 + 1, y0 + 1, x1 - x0 - 1, y1 - y0 - 1, inner);

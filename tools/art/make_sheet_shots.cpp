@@ -56,7 +56,10 @@ Image Orb(double radius, const Ramp& r) {
         for (int x = 0; x < 16; ++x) {
             const double dx = x + 0.5 - 8, dy = y + 0.5 - 8, d = std::sqrt(dx * dx + dy * dy);
             const double point = std::pow(std::fabs(std::cos(2 * std::atan2(dy, dx))), 4);
-            const double reach = cue == Cue::Toothed ? radius * (0.75 + 0.8 * point) : radius;
+            // A star's tips end where its rim still fits in the cell.
+            const double tip = std::min(radius * 1.55, 6.4),
+                         waist = std::min(radius * 0.75, tip / 1.9);
+            const double reach = cue == Cue::Toothed ? waist + (tip - waist) * point : radius;
             if (d > reach) continue;
             if (cue == Cue::Dashed && d < radius * 0.5) continue;
             m.m.set(x, y, 1);
@@ -89,7 +92,7 @@ void PaintShots(Image& sheet) {
         int flat, upright, orb;
     };
     const Set sets[3] = {{&RED, 570, 574, 600}, {&YELLOW, 580, 584, 610}, {&BLUE, 590, 594, 620}};
-    const double sizes[4] = {6.4, 5, 3.8, 2.4};
+    const double sizes[4] = {5.9, 5, 3.8, 2.4};
     for (const Set& s : sets) {
         for (int k = 0; k < 4; ++k) {
             Place(sheet, s.flat + k, Ring(32, 16, *s.r, k));
