@@ -12,6 +12,7 @@
 
 #include "desktop/frame_probe.h"
 #include "desktop/settings.h"
+#include "desktop/surface_wayland.h"
 #include "desktop/window_gtk.h"
 #include "platform/display.h"
 #include "video/present.h"
@@ -47,10 +48,16 @@ bool g_bPresentHeld = false;
 // How a picture reaches the screen, by the backend GTK opened. On X11 the
 // picture area is a native window of its own, painted unbuffered during the
 // present. GTK's Wayland backend shows nothing drawn into a native child
-// window, and hands a buffer to the compositor only from its frame clock: there
-// the picture is drawn, buffered, when the frame clock paints.
-enum class PresentPath : uint8_t { DirectX11, FrameClock };
+// window, and hands a buffer to the compositor only from its frame clock: on
+// Wayland the picture has a surface of its own (desktop/surface_wayland.cpp),
+// drawn and committed during the present; where the compositor lacks what
+// that needs, the picture is drawn, buffered, when the frame clock paints.
+enum class PresentPath : uint8_t { DirectX11, OwnSurface, FrameClock };
 PresentPath g_presentPath = PresentPath::FrameClock;
+// The version the own surface last received; cleared when GTK paints the
+// picture area, which means that something over the picture changed.
+uint64_t g_committedVersion = 0;
+bool g_bCommitted = false;
 
 // A mode switch makes the back buffer anew, black until the game next draws;
 // until then the picture shown before the switch stays (a paused game would
@@ -143,6 +150,37 @@ void ConvertBackBuffer() {
     ProbeAt(ProbePoint::Converted, g_primaryFactor);
 }
 
+bool PaintPicture(GtkWidget* widget, cairo_t* cr);
+
+// Full screen with its menu bar shown over the picture: the own surface would
+// cover the bar, so GTK paints the picture below it meanwhile.
+bool GtkPaintsPicture() {
+    return g_presentPath == PresentPath::FrameClock || (!g_bWindowed && g_bMenuVisible);
+}
+
+// The picture drawn into a free buffer of the own surface, the size of the
+// picture area in device pixels, and committed.
+void CommitPicture(GtkWidget* picture) {
+    if (g_bCommitted && g_committedVersion == g_pictureVersion) return;
+    const int scale = gtk_widget_get_scale_factor(picture);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(picture, gtk_widget_get_toplevel(picture), 0, 0, &x, &y);
+    bool moved = false;
+    cairo_t* cr = OwnSurfaceBuffer(x, y, gtk_widget_get_allocated_width(picture) * scale,
+                                   gtk_widget_get_allocated_height(picture) * scale, scale, &moved);
+    // The new place takes effect with the window's next commit.
+    if (moved) gtk_widget_queue_draw(picture);
+    if (!cr) return;
+    ProbeAt(ProbePoint::PaintBegin);
+    cairo_save(cr);
+    const bool shown = PaintPicture(picture, cr);
+    cairo_restore(cr);
+    CommitOwnSurface();
+    g_committedVersion = g_convertedVersion;
+    g_bCommitted = shown;
+    ProbeAt(ProbePoint::PaintEnd);
+}
+
 void ShowFrame() {
     if (!g_bDisplayUp || !g_pPrimary || !g_bBackBufferReady || g_bPresentHeld) return;
     GtkWidget* picture = PictureWidget();
@@ -151,6 +189,17 @@ void ShowFrame() {
     // the picture, as if the frame were copied over it.
     if (!g_bWindowed)
         if (GtkWidget* menu = GetMenu()) gtk_widget_set_opacity(menu, g_bMenuVisible ? 1.0 : 0.0);
+    if (g_presentPath == PresentPath::OwnSurface) {
+        if (!GtkPaintsPicture()) {
+            CommitPicture(picture);
+            return;
+        }
+        // Leaving with the commit of GTK's paint of the picture.
+        if (HideOwnSurface()) {
+            g_bCommitted = false;
+            gtk_widget_queue_draw(picture);
+        }
+    }
     // The picture on the screen already: the loop's present after the pause,
     // and every present while the game does not tick.
     if (g_bPainted && g_paintedVersion == g_pictureVersion) return;
@@ -181,7 +230,8 @@ PicturePlacement SharpPlacement(int width, int height, int deviceScale) {
             static_cast<double>(fitted) / kScreenW / d};
 }
 
-void PaintPicture(GtkWidget* widget, cairo_t* cr) {
+// False when there was no picture to show, only black.
+bool PaintPicture(GtkWidget* widget, cairo_t* cr) {
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     const int deviceScale = gtk_widget_get_scale_factor(widget);
@@ -200,7 +250,7 @@ void PaintPicture(GtkWidget* widget, cairo_t* cr) {
     }
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    if (!shown) return;
+    if (!shown) return false;
     if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
     if (shownWidth == kScreenW * factor) {
         // Already at the size it is shown at, on whole device pixels: a copy.
@@ -217,9 +267,8 @@ void PaintPicture(GtkWidget* widget, cairo_t* cr) {
     }
     cairo_rectangle(cr, p.x, p.y, kScreenW * p.scale, kScreenH * p.scale);
     cairo_fill(cr);
-    g_paintedVersion = g_convertedVersion;
-    g_bPainted = true;
     DrawShellOverlay(cr, p.x, p.y, p.scale);
+    return true;
 }
 
 }  // namespace
@@ -229,11 +278,14 @@ bool InitVideo() {
     if (!PictureWidget()) return false;
     g_bDisplayUp = true;
     g_bPainted = false;
+    g_bCommitted = false;
     g_presentPath = PresentPath::FrameClock;
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(PictureWidget())))
         g_presentPath = PresentPath::DirectX11;
 #endif
+    if (g_presentPath == PresentPath::FrameClock && OpenOwnSurface(PictureWidget()))
+        g_presentPath = PresentPath::OwnSurface;
     // On X11 the picture area as a window of its own that is painted
     // directly: the picture and the black around it never overlap, so GTK's
     // off-screen copy of every paint would only double the window system's
@@ -251,6 +303,7 @@ bool InitVideo() {
 
 void ReleaseVideo() {
     ReleaseVideoSurfaces();
+    CloseOwnSurface();
     DropPrimary();
     g_bDisplayUp = false;
 }
@@ -323,13 +376,21 @@ void AutoHideMenu(int mouseY) {
 }
 
 gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
-    ProbeAt(ProbePoint::PaintBegin);
-    PaintPicture(widget, cr);
-    ProbeAt(ProbePoint::PaintEnd);
+    // Below the own surface GTK paints the same picture, seen only while the
+    // surface is away; its paint tells that the area changed (its size, the
+    // pause's overlay), so the surface is drawn again.
+    const bool below = g_presentPath == PresentPath::OwnSurface && !GtkPaintsPicture();
+    if (below) g_bCommitted = false;
+    if (!below) ProbeAt(ProbePoint::PaintBegin);
+    if (PaintPicture(widget, cr)) {
+        g_paintedVersion = g_convertedVersion;
+        g_bPainted = true;
+    }
+    if (!below) ProbeAt(ProbePoint::PaintEnd);
     return TRUE;
 }
 
-bool PaintsAtFrameClock() { return g_presentPath == PresentPath::FrameClock; }
+bool PaintsAtFrameClock() { return GtkPaintsPicture() && g_presentPath != PresentPath::DirectX11; }
 
 PicturePlacement ShownPlacement(int width, int height, int deviceScale) {
     return g_settings.scaleMode == ScaleMode::Sharp ? SharpPlacement(width, height, deviceScale)
