@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     std::vector<Tick> ticks;
     double execMs = -1, firstTitleMs = -1;
     int loaded = -1;
+    int skipped = 0;
     std::vector<Paint> paints;
     std::vector<Paint> presents;  // factor: 1 for the present at the end of GameTick
     std::string line;
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
         in >> kind >> a;
         switch (kind) {
             case 'X': execMs = double(a) / 1e6; break;
+            case 'H': ++skipped; break;
             case 'F':
                 in >> b;
                 firstTitleMs = double(a) / 1e6;
@@ -312,6 +314,9 @@ int main(int argc, char** argv) {
     std::printf(
         "ticks painted                %d of the %d ticks that changed the picture (%.2f %%)\n",
         paintedTicks, changedTicks, changedTicks ? 100.0 * paintedTicks / changedTicks : 0);
+    std::printf(
+        "presents skipped             %d (on Wayland: every buffer held by the compositor)\n",
+        skipped);
     std::printf("ticks between paints         ");
     for (const auto& [gap, n] : gaps) std::printf("%zu: %d   ", gap, n);
     std::printf("\n");

@@ -15,6 +15,7 @@
 //                        a paint of the picture area (the window's draw
 //                        handler); convert: the conversion inside it (0: none)
 //   S start dur ms       a pause of ms milliseconds
+//   H time               a present skipped: the compositor held every buffer
 //   F time loaded        the first paint of a title frame; loaded = sound slots
 //                        with their file loaded at that moment
 #include <fcntl.h>
@@ -113,6 +114,7 @@ void Hook(ProbePoint point, int32_t value) {
             // About once a second at the game's pace; a write is a few microseconds.
             if (g_used > sizeof g_buf / 2) Flush();
             break;
+        case ProbePoint::PresentSkipped: Line("H %lld\n", (long long)now); break;
         case ProbePoint::PauseBegin: g_pauseStart = now; break;
         case ProbePoint::PauseEnd:
             Line("S %lld %lld %d\n", (long long)g_pauseStart, (long long)(now - g_pauseStart),

@@ -170,7 +170,10 @@ void CommitPicture(GtkWidget* picture) {
                                    gtk_widget_get_allocated_height(picture) * scale, scale, &moved);
     // The new place takes effect with the window's next commit.
     if (moved) gtk_widget_queue_draw(picture);
-    if (!cr) return;
+    if (!cr) {
+        ProbeAt(ProbePoint::PresentSkipped);
+        return;
+    }
     ProbeAt(ProbePoint::PaintBegin);
     cairo_save(cr);
     const bool shown = PaintPicture(picture, cr);

@@ -15,6 +15,7 @@ enum class ProbePoint : uint8_t {
     PaintEnd,
     PauseBegin,  // the frame loop's pause; value: milliseconds asked for
     PauseEnd,
+    PresentSkipped,  // Wayland's own surface: every buffer still held by the compositor
 };
 
 using ProbeHook = void (*)(ProbePoint point, int32_t value);

@@ -55,7 +55,6 @@ struct OwnSurface {
     int width, height, scale;
     Buffer buffers[kBuffers];
     int drawing;  // the buffer handed out, -1 when none
-    uint32_t allHeld;
 };
 
 OwnSurface g_own = {};
@@ -177,8 +176,7 @@ wl_surface* WindowSurface(GtkWidget* picture) {
 
 bool MakeSurface(wl_surface* parent) {
     g_own.surface = wl_compositor_create_surface(g_own.compositor);
-    g_own.subsurface =
-        wl_subcompositor_get_subsurface(g_own.subcompositor, g_own.surface, parent);
+    g_own.subsurface = wl_subcompositor_get_subsurface(g_own.subcompositor, g_own.surface, parent);
     if (!g_own.surface || !g_own.subsurface) {
         DropSurface();
         return false;
@@ -243,7 +241,6 @@ cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* 
             g_own.drawing = i;
             return g_own.buffers[i].cr;
         }
-    ++g_own.allHeld;
     return nullptr;
 }
 
@@ -280,8 +277,6 @@ bool HideOwnSurface() {
     return true;
 }
 
-uint32_t OwnSurfaceAllHeld() { return g_own.allHeld; }
-
 #else
 
 bool OpenOwnSurface(GtkWidget*) { return false; }
@@ -293,6 +288,5 @@ cairo_t* OwnSurfaceBuffer(int, int, int, int, int, bool* moved) {
 }
 void CommitOwnSurface() {}
 bool HideOwnSurface() { return false; }
-uint32_t OwnSurfaceAllHeld() { return 0; }
 
 #endif

@@ -5,8 +5,6 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
-#include <cstdint>
-
 // Opens the surface over the picture area of `picture`'s window; false when
 // GTK is not on Wayland or the compositor lacks a protocol it needs (the
 // picture is then painted through GTK).
@@ -16,7 +14,7 @@ bool OwnSurfaceOpen();
 
 // A free buffer of width x height device pixels at `scale`, for the area at
 // (x, y) of the window's surface, to be drawn and then committed; null when
-// the compositor still holds every buffer (counted) or none can be made.
+// the compositor still holds every buffer, or none can be made.
 // `moved` is set when the place changed: the window's own surface must be
 // committed again for it to take effect.
 cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved);
@@ -25,6 +23,3 @@ void CommitOwnSurface();
 // what GTK paints below it shows, in the same frame; false when it was not
 // on it.
 bool HideOwnSurface();
-
-// Presents that found every buffer still held by the compositor.
-uint32_t OwnSurfaceAllHeld();
