@@ -39,7 +39,7 @@ if(TARGET torvalune AND TARGET torvalune-replay AND WAYLAND_SCANNER AND WAYLAND_
                 WaylandFullScreenTest WaylandZoomTest WaylandModesTest WaylandHiDpiTest
                 WaylandFractionalScaleTest
                 WaylandPreferencesTest WestonTest
-                WaylandMenuTest)
+                WaylandMenuTest WaylandHiddenTest)
     add_test(NAME wayland_e2e_${group}
       COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/wayland_e2e.py
         --game $<TARGET_FILE:torvalune>

@@ -597,6 +597,31 @@ class WaylandFractionalScaleTest(WaylandTest):
         self.assertLess(min(errors), 0.05, f"another picture: {errors}")
 
 
+class WaylandHiddenTest(WaylandTest):
+    """A window on a workspace not shown gets no frame callbacks and loses
+    the focus: the game pauses, and comes back showing its picture, at its
+    pace, without catching up the time it was away."""
+
+    def ticks_over(self, game, seconds):
+        before, start = game.read("g_ticks"), time.monotonic()
+        time.sleep(seconds)
+        return game.read("g_ticks") - before, time.monotonic() - start
+
+    def test_a_window_on_another_workspace_pauses_and_comes_back(self):
+        game = self.start_to_title()
+        pid = game.proc.pid
+        self.sway.run("swaymsg", f"[pid={pid}] move container to workspace 2")
+        wait_for(lambda: not game.ticking(), what="the pause on another workspace")
+        self.assertEqual(self.ticks_over(game, 1.5)[0], 0)
+        self.sway.run("swaymsg", f"[pid={pid}] move container to workspace 1")
+        self.sway.run("swaymsg", f"[pid={pid}] focus")
+        wait_for(game.ticking, what="the ticks back on the shown workspace")
+        ticks, seconds = self.ticks_over(game, 1)
+        self.assertGreater(ticks, 50 * seconds, "the game slow after coming back")
+        self.assertLess(ticks, 80 * seconds + 10, "the hidden time caught up")
+        self.assert_window_picture(game, 1, "shown-again")
+
+
 class WaylandMenuTest(WaylandTest):
     def box(self, game, keys, title, close):
         """The keys open the box titled so; the game stands still under it
