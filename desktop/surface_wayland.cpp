@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -112,7 +111,10 @@ void DropPool() {
 
 bool MakePool(int width, int height, int scale) {
     DropPool();
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    // With alpha, set opaque by the paint: the picture's own conversion leaves
+    // the top byte 0, and weston copies an XRGB surface's bytes as they are
+    // into an output that screenshots read as ARGB (transparent there).
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     const size_t one = static_cast<size_t>(stride) * height;
     const size_t size = one * kBuffers;
     const int fd = memfd_create("torvalune-picture", MFD_CLOEXEC);
@@ -131,10 +133,10 @@ bool MakePool(int width, int height, int scale) {
     for (int i = 0; i < kBuffers; ++i) {
         Buffer& b = g_own.buffers[i];
         b.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(one * i), width, height,
-                                             stride, WL_SHM_FORMAT_XRGB8888);
+                                             stride, WL_SHM_FORMAT_ARGB8888);
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
         b.image = cairo_image_surface_create_for_data(static_cast<unsigned char*>(memory) + one * i,
-                                                      CAIRO_FORMAT_RGB24, width, height, stride);
+                                                      CAIRO_FORMAT_ARGB32, width, height, stride);
         cairo_surface_set_device_scale(b.image, scale, scale);
         b.cr = cairo_create(b.image);
     }
@@ -254,10 +256,12 @@ void CommitOwnSurface() {
         g_own.synced = false;
     }
     wl_surface_attach(g_own.surface, b.buffer, 0, 0);
+    // The buffer's own size: weston turns a larger rectangle into nothing.
     if (g_own.compositorVersion >= kDamageBufferVersion)
-        wl_surface_damage_buffer(g_own.surface, 0, 0, INT32_MAX, INT32_MAX);
+        wl_surface_damage_buffer(g_own.surface, 0, 0, g_own.width, g_own.height);
     else
-        wl_surface_damage(g_own.surface, 0, 0, INT32_MAX, INT32_MAX);
+        wl_surface_damage(g_own.surface, 0, 0, g_own.width / g_own.scale,
+                          g_own.height / g_own.scale);
     wl_surface_commit(g_own.surface);
     b.held = true;
     g_own.mapped = true;
