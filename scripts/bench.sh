@@ -4,7 +4,7 @@
 # that part), times the replay tool, and measures the running program under
 # Xvfb (60 s of play on a warm X server with the FluidR3 soundfont, 10 s on
 # a fresh one, 20 s at 3 x, 20 s with the TimGM6mb soundfont), and again on
-# Wayland in a headless sway (bench/live_wayland.py, 1 x and 3 x).
+# Wayland in a headless sway (bench/live_wayland.py, 1 x, 3 x and output scale 2).
 # Results go to build-bench/results/.
 #
 # usage: scripts/bench.sh [--no-live] [--seconds N] [--update-docs]
@@ -68,11 +68,11 @@ if [ $live -eq 1 ]; then
         $build/bench/torvalune-live-report $out/live/$run/probe.log $out/live/$run/samples.txt "$s" \
             $out/perf-frames-$run.png $mb | tee -a $out/live.txt
     done
-    echo "== the running program on Wayland (headless sway): $seconds s at 1 x, $scaled_seconds s at 3 x"
+    echo "== the running program on Wayland (headless sway): $seconds s at 1 x, $scaled_seconds s at 3 x and at output scale 2"
     python3 bench/live_wayland.py $build $out/live "$seconds" "$scaled_seconds"
-    for run in wl-1x wl-3x; do
+    for run in wl-1x wl-3x wl-hidpi; do
         s=$seconds
-        [ $run = wl-3x ] && s=$scaled_seconds
+        [ $run != wl-1x ] && s=$scaled_seconds
         echo "-- $run" | tee -a $out/live.txt
         $build/bench/torvalune-live-report $out/live/$run/probe.log $out/live/$run/samples.txt "$s" \
             $out/perf-frames-$run.png | tee -a $out/live.txt
