@@ -58,6 +58,19 @@ PresentPath g_presentPath = PresentPath::FrameClock;
 // picture area, which means that something over the picture changed.
 uint64_t g_committedVersion = 0;
 bool g_bCommitted = false;
+// The picture the own surface last received, and how it was laid out, so
+// that a commit tells the compositor only the rows that changed (most of a
+// frame is the one before; at 3x the compositor's copy is most of its work).
+struct CommitLayout {
+    int width, height, scale, x, y;
+    PicturePlacement placement;
+};
+CommitLayout g_lastLayout = {};
+bool g_bLastLayoutPlain = false;  // the whole-factor copy, with no overlay
+uint8_t g_committedIndices[kScreenW * kScreenH];
+PaletteEntry g_committedPalette[256];
+// More bands than this are damaged as one from the first to the last.
+constexpr int kMaxDamagedBands = 8;
 
 // A mode switch makes the back buffer anew, black until the game next draws;
 // until then the picture shown before the switch stays (a paused game would
@@ -160,14 +173,57 @@ bool GtkPaintsPicture() {
 
 // The picture drawn into a free buffer of the own surface, the size of the
 // picture area in device pixels, and committed.
+// The rows of the picture that differ from the one last committed, as bands
+// of buffer rows; -1 when the whole buffer is to be damaged.
+int ChangedBands(const CommitLayout& layout, bool plain, DamagedRows* bands) {
+    const CommitLayout& last = g_lastLayout;
+    const bool sameLayout =
+        layout.width == last.width && layout.height == last.height && layout.scale == last.scale &&
+        layout.x == last.x && layout.y == last.y && layout.placement.x == last.placement.x &&
+        layout.placement.y == last.placement.y && layout.placement.scale == last.placement.scale;
+    const bool same = plain && g_bLastLayoutPlain && sameLayout &&
+                      std::memcmp(g_committedPalette, g_shownPalette, sizeof g_shownPalette) == 0;
+    g_lastLayout = layout;
+    g_bLastLayoutPlain = plain;
+    std::memcpy(g_committedPalette, g_shownPalette, sizeof g_shownPalette);
+    if (!same) {
+        std::memcpy(g_committedIndices, g_shownIndices, sizeof g_shownIndices);
+        return -1;
+    }
+    const int factor = static_cast<int>(layout.placement.scale * layout.scale + 0.5);
+    const int top = static_cast<int>(layout.placement.y * layout.scale + 0.5);
+    int count = 0;
+    for (int row = 0; row < kScreenH;) {
+        const size_t at = static_cast<size_t>(row) * kScreenW;
+        if (std::memcmp(g_committedIndices + at, g_shownIndices + at, kScreenW) == 0) {
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        while (end < kScreenH &&
+               std::memcmp(g_committedIndices + size_t(end) * kScreenW,
+                           g_shownIndices + size_t(end) * kScreenW, kScreenW) != 0)
+            ++end;
+        std::memcpy(g_committedIndices + at, g_shownIndices + at, size_t(end - row) * kScreenW);
+        const DamagedRows band = {top + row * factor, (end - row) * factor};
+        if (count < kMaxDamagedBands)
+            bands[count++] = band;
+        else
+            bands[count - 1].height = band.top + band.height - bands[count - 1].top;
+        row = end;
+    }
+    return count;
+}
+
 void CommitPicture(GtkWidget* picture) {
     if (g_bCommitted && g_committedVersion == g_pictureVersion) return;
     const int scale = gtk_widget_get_scale_factor(picture);
     int x = 0, y = 0;
     gtk_widget_translate_coordinates(picture, gtk_widget_get_toplevel(picture), 0, 0, &x, &y);
+    const int width = gtk_widget_get_allocated_width(picture);
+    const int height = gtk_widget_get_allocated_height(picture);
     bool moved = false;
-    cairo_t* cr = OwnSurfaceBuffer(x, y, gtk_widget_get_allocated_width(picture) * scale,
-                                   gtk_widget_get_allocated_height(picture) * scale, scale, &moved);
+    cairo_t* cr = OwnSurfaceBuffer(x, y, width * scale, height * scale, scale, &moved);
     // The new place takes effect with the window's next commit.
     if (moved) gtk_widget_queue_draw(picture);
     if (!cr) {
@@ -178,7 +234,12 @@ void CommitPicture(GtkWidget* picture) {
     cairo_save(cr);
     const bool shown = PaintPicture(picture, cr);
     cairo_restore(cr);
-    CommitOwnSurface();
+    const CommitLayout layout = {width, height, scale, x, y, ShownPlacement(width, height, scale)};
+    const int shownWidth = static_cast<int>(kScreenW * layout.placement.scale * scale + 0.5);
+    const bool plain = shown && shownWidth % kScreenW == 0 && !ShellOverlayShown();
+    DamagedRows bands[kMaxDamagedBands];
+    const int count = ChangedBands(layout, plain, bands);
+    CommitOwnSurface(count < 0 ? nullptr : bands, count);
     g_committedVersion = g_convertedVersion;
     g_bCommitted = shown;
     ProbeAt(ProbePoint::PaintEnd);
@@ -200,6 +261,7 @@ void ShowFrame() {
         // Leaving with the commit of GTK's paint of the picture.
         if (HideOwnSurface()) {
             g_bCommitted = false;
+            g_bLastLayoutPlain = false;
             gtk_widget_queue_draw(picture);
         }
     }
@@ -282,6 +344,7 @@ bool InitVideo() {
     g_bDisplayUp = true;
     g_bPainted = false;
     g_bCommitted = false;
+    g_bLastLayoutPlain = false;
     g_presentPath = PresentPath::FrameClock;
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(PictureWidget())))

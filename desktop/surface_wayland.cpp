@@ -246,7 +246,7 @@ cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* 
     return nullptr;
 }
 
-void CommitOwnSurface() {
+void CommitOwnSurface(const DamagedRows* rows, int count) {
     if (g_own.drawing < 0) return;
     Buffer& b = g_own.buffers[g_own.drawing];
     g_own.drawing = -1;
@@ -256,12 +256,21 @@ void CommitOwnSurface() {
         g_own.synced = false;
     }
     wl_surface_attach(g_own.surface, b.buffer, 0, 0);
-    // The buffer's own size: weston turns a larger rectangle into nothing.
-    if (g_own.compositorVersion >= kDamageBufferVersion)
-        wl_surface_damage_buffer(g_own.surface, 0, 0, g_own.width, g_own.height);
-    else
-        wl_surface_damage(g_own.surface, 0, 0, g_own.width / g_own.scale,
-                          g_own.height / g_own.scale);
+    // Within the buffer: weston turns a larger rectangle into nothing.
+    const DamagedRows whole = {0, g_own.height};
+    if (!rows) {
+        rows = &whole;
+        count = 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (g_own.compositorVersion >= kDamageBufferVersion) {
+            wl_surface_damage_buffer(g_own.surface, 0, rows[i].top, g_own.width, rows[i].height);
+        } else {
+            const int s = g_own.scale;
+            wl_surface_damage(g_own.surface, 0, rows[i].top / s, g_own.width / s,
+                              (rows[i].top + rows[i].height + s - 1) / s - rows[i].top / s);
+        }
+    }
     wl_surface_commit(g_own.surface);
     b.held = true;
     g_own.mapped = true;
@@ -290,7 +299,7 @@ cairo_t* OwnSurfaceBuffer(int, int, int, int, int, bool* moved) {
     *moved = false;
     return nullptr;
 }
-void CommitOwnSurface() {}
+void CommitOwnSurface(const DamagedRows*, int) {}
 bool HideOwnSurface() { return false; }
 
 #endif

@@ -18,7 +18,13 @@ bool OwnSurfaceOpen();
 // `moved` is set when the place changed: the window's own surface must be
 // committed again for it to take effect.
 cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved);
-void CommitOwnSurface();
+// Rows [top, top + height) of the buffer, in device pixels.
+struct DamagedRows {
+    int top, height;
+};
+// Commits the buffer drawn; only `rows` differ from the last commit, or the
+// whole buffer when `rows` is null.
+void CommitOwnSurface(const DamagedRows* rows, int count);
 // Takes the surface off the window with the window's next commit, so that
 // what GTK paints below it shows, in the same frame; false when it was not
 // on it.

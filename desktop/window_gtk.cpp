@@ -437,6 +437,8 @@ void SetShellNotice(const char* text) {
     if (g_picture) gtk_widget_queue_draw(g_picture);
 }
 
+bool ShellOverlayShown() { return !g_bActive || g_shellNotice[0] != '\0'; }
+
 void DrawShellOverlay(cairo_t* cr, double x, double y, double scale) {
     const bool notice = g_shellNotice[0] != '\0';
     if (g_bActive && !notice) return;

@@ -60,6 +60,8 @@ int ShowCursor(bool show);
 // still (paused, or the window without the focus). Never drawn into the
 // game's back buffer.
 void DrawShellOverlay(cairo_t* cr, double x, double y, double scale);
+// Whether DrawShellOverlay draws anything now (the pause, a notice).
+bool ShellOverlayShown();
 // A line shown alone on black in the picture's place until cleared (null):
 // what the program is doing while the picture is held.
 void SetShellNotice(const char* text);
