@@ -58,17 +58,22 @@ PresentPath g_presentPath = PresentPath::FrameClock;
 // picture area, which means that something over the picture changed.
 uint64_t g_committedVersion = 0;
 bool g_bCommitted = false;
-// The picture the own surface last received, and how it was laid out, so
-// that a commit tells the compositor only the rows that changed (most of a
-// frame is the one before; at 3x the compositor's copy is most of its work).
+// A picture as the compositor (the last commit) or a buffer of the own
+// surface holds it, so that only the rows that changed since are damaged
+// or drawn again: most of a frame is the one before, and at 3x copying and
+// composing all of it is most of the work.
 struct CommitLayout {
     int width, height, scale, x, y;
     PicturePlacement placement;
 };
-CommitLayout g_lastLayout = {};
-bool g_bLastLayoutPlain = false;  // the whole-factor copy, with no overlay
-uint8_t g_committedIndices[kScreenW * kScreenH];
-PaletteEntry g_committedPalette[256];
+struct HeldPicture {
+    bool plain;  // the whole-factor copy with no overlay, laid out so
+    CommitLayout layout;
+    PaletteEntry palette[256];
+    uint8_t indices[kScreenW * kScreenH];
+};
+HeldPicture g_committed;
+HeldPicture g_buffered[kOwnSurfaceBuffers];
 // More bands than this are damaged as one from the first to the last.
 constexpr int kMaxDamagedBands = 8;
 
@@ -175,36 +180,41 @@ bool GtkPaintsPicture() {
 // picture area in device pixels, and committed.
 // The rows of the picture that differ from the one last committed, as bands
 // of buffer rows; -1 when the whole buffer is to be damaged.
-int ChangedBands(const CommitLayout& layout, bool plain, DamagedRows* bands) {
-    const CommitLayout& last = g_lastLayout;
-    const bool sameLayout =
-        layout.width == last.width && layout.height == last.height && layout.scale == last.scale &&
-        layout.x == last.x && layout.y == last.y && layout.placement.x == last.placement.x &&
-        layout.placement.y == last.placement.y && layout.placement.scale == last.placement.scale;
-    const bool same = plain && g_bLastLayoutPlain && sameLayout &&
-                      std::memcmp(g_committedPalette, g_shownPalette, sizeof g_shownPalette) == 0;
-    g_lastLayout = layout;
-    g_bLastLayoutPlain = plain;
-    std::memcpy(g_committedPalette, g_shownPalette, sizeof g_shownPalette);
+bool SameLayout(const CommitLayout& a, const CommitLayout& b) {
+    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.x == b.x &&
+           a.y == b.y && a.placement.x == b.placement.x && a.placement.y == b.placement.y &&
+           a.placement.scale == b.placement.scale;
+}
+
+// The bands of buffer rows where `held` differs from the picture now (the
+// shown indices through the shown palette), `held` brought up to it; -1 when
+// all of it is to be taken as changed.
+int ChangedBands(HeldPicture& held, const CommitLayout& layout, bool plain, DamagedRows* bands) {
+    const bool same = plain && held.plain && SameLayout(layout, held.layout) &&
+                      std::memcmp(held.palette, g_shownPalette, sizeof g_shownPalette) == 0;
+    held.layout = layout;
+    held.plain = plain;
     if (!same) {
-        std::memcpy(g_committedIndices, g_shownIndices, sizeof g_shownIndices);
+        std::memcpy(held.palette, g_shownPalette, sizeof g_shownPalette);
+        std::memcpy(held.indices, g_shownIndices, sizeof g_shownIndices);
         return -1;
     }
     const int factor = static_cast<int>(layout.placement.scale * layout.scale + 0.5);
     const int top = static_cast<int>(layout.placement.y * layout.scale + 0.5);
+    const auto differs = [&held](int row) {
+        const size_t at = static_cast<size_t>(row) * kScreenW;
+        return std::memcmp(held.indices + at, g_shownIndices + at, kScreenW) != 0;
+    };
     int count = 0;
     for (int row = 0; row < kScreenH;) {
-        const size_t at = static_cast<size_t>(row) * kScreenW;
-        if (std::memcmp(g_committedIndices + at, g_shownIndices + at, kScreenW) == 0) {
+        if (!differs(row)) {
             ++row;
             continue;
         }
         int end = row + 1;
-        while (end < kScreenH &&
-               std::memcmp(g_committedIndices + size_t(end) * kScreenW,
-                           g_shownIndices + size_t(end) * kScreenW, kScreenW) != 0)
-            ++end;
-        std::memcpy(g_committedIndices + at, g_shownIndices + at, size_t(end - row) * kScreenW);
+        while (end < kScreenH && differs(end)) ++end;
+        const size_t at = static_cast<size_t>(row) * kScreenW;
+        std::memcpy(held.indices + at, g_shownIndices + at, size_t(end - row) * kScreenW);
         const DamagedRows band = {top + row * factor, (end - row) * factor};
         if (count < kMaxDamagedBands)
             bands[count++] = band;
@@ -215,6 +225,18 @@ int ChangedBands(const CommitLayout& layout, bool plain, DamagedRows* bands) {
     return count;
 }
 
+// The shown image made ready for the picture area as the paint would.
+bool PreparePicture(GtkWidget* widget) {
+    const int deviceScale = gtk_widget_get_scale_factor(widget);
+    const PicturePlacement p = ShownPlacement(gtk_widget_get_allocated_width(widget),
+                                              gtk_widget_get_allocated_height(widget), deviceScale);
+    const int shownWidth = static_cast<int>(kScreenW * p.scale * deviceScale + 0.5);
+    const int factor = (shownWidth + kScreenW - 1) / kScreenW;
+    if (!g_bDisplayUp || !g_bBackBufferReady || !EnsurePrimary(factor, deviceScale)) return false;
+    if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
+    return true;
+}
+
 void CommitPicture(GtkWidget* picture) {
     if (g_bCommitted && g_committedVersion == g_pictureVersion) return;
     const int scale = gtk_widget_get_scale_factor(picture);
@@ -223,7 +245,8 @@ void CommitPicture(GtkWidget* picture) {
     const int width = gtk_widget_get_allocated_width(picture);
     const int height = gtk_widget_get_allocated_height(picture);
     bool moved = false;
-    cairo_t* cr = OwnSurfaceBuffer(x, y, width * scale, height * scale, scale, &moved);
+    int slot = 0;
+    cairo_t* cr = OwnSurfaceBuffer(x, y, width * scale, height * scale, scale, &moved, &slot);
     // The new place takes effect with the window's next commit.
     if (moved) gtk_widget_queue_draw(picture);
     if (!cr) {
@@ -231,15 +254,24 @@ void CommitPicture(GtkWidget* picture) {
         return;
     }
     ProbeAt(ProbePoint::PaintBegin);
-    cairo_save(cr);
-    const bool shown = PaintPicture(picture, cr);
-    cairo_restore(cr);
+    const bool ready = PreparePicture(picture);
     const CommitLayout layout = {width, height, scale, x, y, ShownPlacement(width, height, scale)};
     const int shownWidth = static_cast<int>(kScreenW * layout.placement.scale * scale + 0.5);
-    const bool plain = shown && shownWidth % kScreenW == 0 && !ShellOverlayShown();
+    const bool plain = ready && shownWidth % kScreenW == 0 && !ShellOverlayShown();
+    // The buffer drawn again only where it is behind.
     DamagedRows bands[kMaxDamagedBands];
-    const int count = ChangedBands(layout, plain, bands);
-    CommitOwnSurface(count < 0 ? nullptr : bands, count);
+    const int stale = ChangedBands(g_buffered[slot], layout, plain, bands);
+    cairo_save(cr);
+    if (stale >= 0) {
+        for (int i = 0; i < stale; ++i)
+            cairo_rectangle(cr, 0, double(bands[i].top) / scale, width,
+                            double(bands[i].height) / scale);
+        cairo_clip(cr);
+    }
+    const bool shown = PaintPicture(picture, cr);
+    cairo_restore(cr);
+    const int changed = ChangedBands(g_committed, layout, plain, bands);
+    CommitOwnSurface(changed < 0 ? nullptr : bands, changed);
     g_committedVersion = g_convertedVersion;
     g_bCommitted = shown;
     ProbeAt(ProbePoint::PaintEnd);
@@ -261,7 +293,7 @@ void ShowFrame() {
         // Leaving with the commit of GTK's paint of the picture.
         if (HideOwnSurface()) {
             g_bCommitted = false;
-            g_bLastLayoutPlain = false;
+            g_committed.plain = false;
             gtk_widget_queue_draw(picture);
         }
     }
@@ -344,7 +376,8 @@ bool InitVideo() {
     g_bDisplayUp = true;
     g_bPainted = false;
     g_bCommitted = false;
-    g_bLastLayoutPlain = false;
+    g_committed.plain = false;
+    for (HeldPicture& held : g_buffered) held.plain = false;
     g_presentPath = PresentPath::FrameClock;
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(PictureWidget())))

@@ -22,7 +22,7 @@
 namespace {
 
 // Three: one on the screen, one the compositor may still read, one to draw.
-constexpr int kBuffers = 3;
+constexpr int kBuffers = kOwnSurfaceBuffers;
 // wl_surface.damage_buffer came with version 4 of the compositor.
 constexpr uint32_t kDamageBufferVersion = 4;
 
@@ -223,7 +223,7 @@ void CloseOwnSurface() {
 
 bool OwnSurfaceOpen() { return g_own.surface != nullptr; }
 
-cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved) {
+cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved, int* slot) {
     *moved = false;
     g_own.drawing = -1;
     if (!g_own.surface || width <= 0 || height <= 0) return nullptr;
@@ -241,6 +241,7 @@ cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* 
     for (int i = 0; i < kBuffers; ++i)
         if (!g_own.buffers[i].held) {
             g_own.drawing = i;
+            *slot = i;
             return g_own.buffers[i].cr;
         }
     return nullptr;
@@ -295,7 +296,7 @@ bool HideOwnSurface() {
 bool OpenOwnSurface(GtkWidget*) { return false; }
 void CloseOwnSurface() {}
 bool OwnSurfaceOpen() { return false; }
-cairo_t* OwnSurfaceBuffer(int, int, int, int, int, bool* moved) {
+cairo_t* OwnSurfaceBuffer(int, int, int, int, int, bool* moved, int*) {
     *moved = false;
     return nullptr;
 }

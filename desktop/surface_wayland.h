@@ -16,8 +16,11 @@ bool OwnSurfaceOpen();
 // (x, y) of the window's surface, to be drawn and then committed; null when
 // the compositor still holds every buffer, or none can be made.
 // `moved` is set when the place changed: the window's own surface must be
-// committed again for it to take effect.
-cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved);
+// committed again for it to take effect. `slot` tells which of the buffers
+// it is; a buffer keeps what was last drawn into it while the size and the
+// scale stay.
+constexpr int kOwnSurfaceBuffers = 3;
+cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved, int* slot);
 // Rows [top, top + height) of the buffer, in device pixels.
 struct DamagedRows {
     int top, height;
