@@ -65,6 +65,7 @@ bool g_bCommitted = false;
 struct CommitLayout {
     int width, height, scale, x, y;
     PicturePlacement placement;
+    GdkRectangle hole;
 };
 struct HeldPicture {
     bool plain;  // the whole-factor copy with no overlay, laid out so
@@ -170,12 +171,6 @@ void ConvertBackBuffer() {
 
 bool PaintPicture(GtkWidget* widget, cairo_t* cr);
 
-// Full screen with its menu bar shown over the picture: the own surface would
-// cover the bar, so GTK paints the picture below it meanwhile.
-bool GtkPaintsPicture() {
-    return g_presentPath == PresentPath::FrameClock || (!g_bWindowed && g_bMenuVisible);
-}
-
 // The picture drawn into a free buffer of the own surface, the size of the
 // picture area in device pixels, and committed.
 // The rows of the picture that differ from the one last committed, as bands
@@ -183,7 +178,8 @@ bool GtkPaintsPicture() {
 bool SameLayout(const CommitLayout& a, const CommitLayout& b) {
     return a.width == b.width && a.height == b.height && a.scale == b.scale && a.x == b.x &&
            a.y == b.y && a.placement.x == b.placement.x && a.placement.y == b.placement.y &&
-           a.placement.scale == b.placement.scale;
+           a.placement.scale == b.placement.scale && a.hole.x == b.hole.x && a.hole.y == b.hole.y &&
+           a.hole.width == b.hole.width && a.hole.height == b.hole.height;
 }
 
 // The bands of buffer rows where `held` differs from the picture now (the
@@ -237,6 +233,19 @@ bool PreparePicture(GtkWidget* widget) {
     return true;
 }
 
+// Full screen: the menu bar shown lies over the picture's top rows, drawn by
+// GTK in the window below the own surface, which leaves a hole for it.
+GdkRectangle MenuBarHole(GtkWidget* picture) {
+    GdkRectangle hole = {0, 0, 0, 0};
+    GtkWidget* menu = g_bWindowed || !g_bMenuVisible ? nullptr : GetMenu();
+    if (menu && gtk_widget_get_mapped(menu) &&
+        gtk_widget_translate_coordinates(menu, picture, 0, 0, &hole.x, &hole.y)) {
+        hole.width = gtk_widget_get_allocated_width(menu);
+        hole.height = gtk_widget_get_allocated_height(menu);
+    }
+    return hole;
+}
+
 void CommitPicture(GtkWidget* picture) {
     if (g_bCommitted && g_committedVersion == g_pictureVersion) return;
     const int scale = gtk_widget_get_scale_factor(picture);
@@ -255,7 +264,8 @@ void CommitPicture(GtkWidget* picture) {
     }
     ProbeAt(ProbePoint::PaintBegin);
     const bool ready = PreparePicture(picture);
-    const CommitLayout layout = {width, height, scale, x, y, ShownPlacement(width, height, scale)};
+    const CommitLayout layout = {
+        width, height, scale, x, y, ShownPlacement(width, height, scale), MenuBarHole(picture)};
     const int shownWidth = static_cast<int>(kScreenW * layout.placement.scale * scale + 0.5);
     const bool plain = ready && shownWidth % kScreenW == 0 && !ShellOverlayShown();
     // The buffer drawn again only where it is behind.
@@ -269,7 +279,14 @@ void CommitPicture(GtkWidget* picture) {
         cairo_clip(cr);
     }
     const bool shown = PaintPicture(picture, cr);
+    const GdkRectangle& hole = layout.hole;
+    if (hole.width > 0 && hole.height > 0) {
+        cairo_rectangle(cr, hole.x, hole.y, hole.width, hole.height);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(cr);
+    }
     cairo_restore(cr);
+    SetOwnSurfaceHole(hole.x, hole.y, hole.width, hole.height);
     const int changed = ChangedBands(g_committed, layout, plain, bands);
     CommitOwnSurface(changed < 0 ? nullptr : bands, changed);
     g_committedVersion = g_convertedVersion;
@@ -286,16 +303,8 @@ void ShowFrame() {
     if (!g_bWindowed)
         if (GtkWidget* menu = GetMenu()) gtk_widget_set_opacity(menu, g_bMenuVisible ? 1.0 : 0.0);
     if (g_presentPath == PresentPath::OwnSurface) {
-        if (!GtkPaintsPicture()) {
-            CommitPicture(picture);
-            return;
-        }
-        // Leaving with the commit of GTK's paint of the picture.
-        if (HideOwnSurface()) {
-            g_bCommitted = false;
-            g_committed.plain = false;
-            gtk_widget_queue_draw(picture);
-        }
+        CommitPicture(picture);
+        return;
     }
     // The picture on the screen already: the loop's present after the pause,
     // and every present while the game does not tick.
@@ -475,10 +484,10 @@ void AutoHideMenu(int mouseY) {
 }
 
 gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
-    // Below the own surface GTK paints the same picture, seen only while the
-    // surface is away; its paint tells that the area changed (its size, the
-    // pause's overlay), so the surface is drawn again.
-    const bool below = g_presentPath == PresentPath::OwnSurface && !GtkPaintsPicture();
+    // Below the own surface GTK paints the same picture, seen only before the
+    // surface is up; its paint tells that the area changed (its size, the
+    // pause's overlay, the full-screen menu bar), so the surface is drawn again.
+    const bool below = g_presentPath == PresentPath::OwnSurface;
     if (below) g_bCommitted = false;
     if (!below) ProbeAt(ProbePoint::PaintBegin);
     if (PaintPicture(widget, cr)) {
@@ -489,7 +498,7 @@ gboolean DrawPicture(GtkWidget* widget, cairo_t* cr, gpointer) {
     return TRUE;
 }
 
-bool PaintsAtFrameClock() { return GtkPaintsPicture() && g_presentPath != PresentPath::DirectX11; }
+bool PaintsAtFrameClock() { return g_presentPath == PresentPath::FrameClock; }
 
 PicturePlacement ShownPlacement(int width, int height, int deviceScale) {
     return g_settings.scaleMode == ScaleMode::Sharp ? SharpPlacement(width, height, deviceScale)

@@ -44,8 +44,7 @@ struct OwnSurface {
     wl_surface* parent;
     wl_surface* surface;
     wl_subsurface* subsurface;
-    bool mapped;
-    bool synced;
+    int hole[4];  // x, y, width, height in the surface's own pixels; none when empty
     int x, y;
     bool placed;
     // The pool, as one mapping.
@@ -93,6 +92,16 @@ void ReadReleases() {
     else
         wl_display_cancel_read(g_own.display);
     wl_display_dispatch_queue_pending(g_own.display, g_own.queue);
+}
+
+// Opaque but for the hole: the compositor need not draw the window below.
+void SetOpaqueRegion() {
+    wl_region* opaque = wl_compositor_create_region(g_own.compositor);
+    wl_region_add(opaque, 0, 0, g_own.width / g_own.scale, g_own.height / g_own.scale);
+    if (g_own.hole[2] > 0 && g_own.hole[3] > 0)
+        wl_region_subtract(opaque, g_own.hole[0], g_own.hole[1], g_own.hole[2], g_own.hole[3]);
+    wl_surface_set_opaque_region(g_own.surface, opaque);
+    wl_region_destroy(opaque);
 }
 
 void DropPool() {
@@ -150,11 +159,7 @@ bool MakePool(int width, int height, int scale) {
     g_own.height = height;
     g_own.scale = scale;
     wl_surface_set_buffer_scale(g_own.surface, scale);
-    // Opaque: the compositor need not draw the window below it.
-    wl_region* opaque = wl_compositor_create_region(g_own.compositor);
-    wl_region_add(opaque, 0, 0, width / scale, height / scale);
-    wl_surface_set_opaque_region(g_own.surface, opaque);
-    wl_region_destroy(opaque);
+    SetOpaqueRegion();
     return true;
 }
 
@@ -165,8 +170,8 @@ void DropSurface() {
     g_own.subsurface = nullptr;
     g_own.surface = nullptr;
     g_own.parent = nullptr;
-    g_own.mapped = false;
     g_own.placed = false;
+    for (int& v : g_own.hole) v = 0;
 }
 
 wl_surface* WindowSurface(GtkWidget* picture) {
@@ -185,7 +190,6 @@ bool MakeSurface(wl_surface* parent) {
     }
     g_own.parent = parent;
     wl_subsurface_set_desync(g_own.subsurface);
-    g_own.synced = false;
     // The pointer and the keys stay the window's: an empty input region.
     wl_region* none = wl_compositor_create_region(g_own.compositor);
     wl_surface_set_input_region(g_own.surface, none);
@@ -252,10 +256,6 @@ void CommitOwnSurface(const DamagedRows* rows, int count) {
     Buffer& b = g_own.buffers[g_own.drawing];
     g_own.drawing = -1;
     cairo_surface_flush(b.image);
-    if (g_own.synced) {
-        wl_subsurface_set_desync(g_own.subsurface);
-        g_own.synced = false;
-    }
     wl_surface_attach(g_own.surface, b.buffer, 0, 0);
     // Within the buffer: weston turns a larger rectangle into nothing.
     const DamagedRows whole = {0, g_own.height};
@@ -274,21 +274,14 @@ void CommitOwnSurface(const DamagedRows* rows, int count) {
     }
     wl_surface_commit(g_own.surface);
     b.held = true;
-    g_own.mapped = true;
     wl_display_flush(g_own.display);
 }
 
-bool HideOwnSurface() {
-    if (!g_own.surface || !g_own.mapped) return false;
-    // Synchronised, the surface leaves with the window's next commit, the one
-    // that brings GTK's picture below it.
-    wl_subsurface_set_sync(g_own.subsurface);
-    g_own.synced = true;
-    wl_surface_attach(g_own.surface, nullptr, 0, 0);
-    wl_surface_commit(g_own.surface);
-    g_own.mapped = false;
-    wl_display_flush(g_own.display);
-    return true;
+void SetOwnSurfaceHole(int x, int y, int width, int height) {
+    const int hole[4] = {x, y, width, height};
+    if (!g_own.surface || std::memcmp(hole, g_own.hole, sizeof hole) == 0) return;
+    std::memcpy(g_own.hole, hole, sizeof hole);
+    if (g_own.width > 0) SetOpaqueRegion();
 }
 
 #else
@@ -301,6 +294,6 @@ cairo_t* OwnSurfaceBuffer(int, int, int, int, int, bool* moved, int*) {
     return nullptr;
 }
 void CommitOwnSurface(const DamagedRows*, int) {}
-bool HideOwnSurface() { return false; }
+void SetOwnSurfaceHole(int, int, int, int) {}
 
 #endif

@@ -28,7 +28,7 @@ struct DamagedRows {
 // Commits the buffer drawn; only `rows` differ from the last commit, or the
 // whole buffer when `rows` is null.
 void CommitOwnSurface(const DamagedRows* rows, int count);
-// Takes the surface off the window with the window's next commit, so that
-// what GTK paints below it shows, in the same frame; false when it was not
-// on it.
-bool HideOwnSurface();
+// The part of the surface, in logical pixels, left transparent for what the
+// window shows there (the full-screen menu bar over the picture); not opaque
+// from the next commit. An empty one for none.
+void SetOwnSurfaceHole(int x, int y, int width, int height);
