@@ -1,8 +1,9 @@
-# The browser page (label "web"): its pace is plain arithmetic checked in the
-# headless suite; the page itself is built with Emscripten and played in
-# headless Chromium against the replay tool (not in the sanitizer build: the
-# page is compiled by Emscripten either way).
-target_sources(torvalune_tests PRIVATE ${PROJECT_SOURCE_DIR}/web/pace.cpp)
+# The browser page (label "web"): its pace and its picture's resampling are
+# plain arithmetic checked in the headless suite; the page itself is built
+# with Emscripten and played in headless Chromium against the replay tool
+# (not in the sanitizer build: the page is compiled by Emscripten either way).
+target_sources(torvalune_tests PRIVATE ${PROJECT_SOURCE_DIR}/web/pace.cpp
+  ${PROJECT_SOURCE_DIR}/web/sharp_fit.cpp)
 
 if(TARGET torvalune-replay AND NOT TORVALUNE_SANITIZE)
   find_program(EMCMAKE_PROGRAM emcmake)

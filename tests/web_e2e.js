@@ -811,6 +811,53 @@ test("the picture's size in laptop windows", async (ctx) => {
   }
 });
 
+// The sharp fit is made by the page and kept up to date only where the
+// picture changed: after paced play the screen is what a fresh making of
+// the whole picture shows, and each shown pixel lies within the colours of
+// the game pixels around the place it shows.
+test("the sharp fit follows the picture as it changes", async (ctx) => {
+  for (const [width, height, mobile] of [[1920, 955, false], [390, 844, true]]) {
+    const ticks = 400;
+    const script = writeScript(ctx.scripts, "fit.txt", cutScript(ctx.mash, ticks));
+    const want = replay(ctx.args, { seed: 3, script, ticks, frameAt: [ticks] });
+    const page = await ctx.browser.newPage({ width, height, mobile, touch: mobile });
+    await page.open(`${ctx.base}/index.html?seed=3&script=/scripts/fit.txt&stop=${ticks}`);
+    await page.press("Enter", "Enter", 13);
+    await page.waitFor(`torvalune.tick >= ${ticks}`, "the script's end");
+    const name = `${width}x${height}`;
+    assert.equal(await page.evaluate("torvalune.shown.mode"), "sharp", name);
+    const rect = await page.evaluate("(() => { const r = document.getElementById('view')" +
+      ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()");
+    const shot = async () => decodePng(Buffer.from(
+      (await page.send("Page.captureScreenshot", { format: "png" })).data, "base64"));
+    const played = await shot();
+    await page.evaluate("window.dispatchEvent(new Event('resize'))");
+    const fresh = await shot();
+    const last = want.frames[ticks];
+    for (let y = 0; y < rect[3]; ++y)
+      for (let x = 0; x < rect[2]; ++x) {
+        const s = ((rect[1] + y) * fresh.width + rect[0] + x) * 3;
+        for (let c = 0; c < 3; ++c) {
+          if (played.rgb[s + c] !== fresh.rgb[s + c])
+            assert.fail(`${name}: shown pixel (${x}, ${y}) is stale after play`);
+          const gx = Math.floor(((x + 0.5) * W) / rect[2]), gy = Math.floor(((y + 0.5) * H) / rect[3]);
+          let low = 255, high = 0;
+          for (let v = Math.max(0, gy - 1); v <= Math.min(H - 1, gy + 1); ++v)
+            for (let u = Math.max(0, gx - 1); u <= Math.min(W - 1, gx + 1); ++u) {
+              low = Math.min(low, last[(v * W + u) * 3 + c]);
+              high = Math.max(high, last[(v * W + u) * 3 + c]);
+            }
+          if (fresh.rgb[s + c] < low || fresh.rgb[s + c] > high)
+            assert.fail(`${name}: shown pixel (${x}, ${y}) is ${fresh.rgb[s + c]} in channel ` +
+              `${c}, not between the game pixels' ${low}..${high} around (${gx}, ${gy})`);
+        }
+      }
+    if (ctx.args.shots) fs.writeFileSync(path.join(ctx.args.shots, `web-sharp-${name}.png`),
+      Buffer.from((await page.send("Page.captureScreenshot", { format: "png" })).data, "base64"));
+    await page.send("Page.close");
+  }
+});
+
 // Recordings both ways: the desktop's test recording plays in the page to
 // its footer; the page's recording of a whole game verifies with the
 // replay tool; an edited footer is caught; a file opened by the picker plays.

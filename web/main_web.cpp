@@ -142,14 +142,19 @@ bool TickAllowed() {
     return !g_watchDone;
 }
 
+bool g_looping = false;
+
 // Ticks whose time has come, then the picture; like the desktop's loop, no
-// tick runs while the page is inactive or a modal box is open.
+// tick runs while the page is inactive or a modal box is open. Then the
+// loop stops until the page wakes it (WebWake), so that a paused page costs
+// the browser no frames.
 EM_BOOL Frame(double nowMs, void*) {
     const double elapsed = g_lastFrameMs < 0 ? 0 : nowMs - g_lastFrameMs;
     g_lastFrameMs = nowMs;
     FollowActivation();
     g_test.stopAfter = static_cast<int64_t>(WebOption("stop"));
-    if (!g_active || WebHeld()) {
+    const bool standing = !g_active || WebHeld();
+    if (standing) {
         if (WebHeld()) ForgetKeys();
         PaceReset(g_pace);
     } else {
@@ -162,7 +167,7 @@ EM_BOOL Frame(double nowMs, void*) {
             PaceTickRan(g_pace, TakeSleptMs());
             --unpaced;
             if (WebWantsFrame(static_cast<double>(g_webTick))) {
-                PaintCanvas();
+                PaintCanvasWhole();
                 WebKeepFrame(static_cast<double>(g_webTick));
                 break;
             }
@@ -170,7 +175,15 @@ EM_BOOL Frame(double nowMs, void*) {
     }
     PaintCanvas();
     WebFrameDone(static_cast<double>(g_webTick), g_tickMs);
-    return EM_TRUE;
+    if (standing) g_looping = false;
+    return standing ? EM_FALSE : EM_TRUE;
+}
+
+void StartLoop() {
+    if (g_looping) return;
+    g_looping = true;
+    g_lastFrameMs = -1;
+    emscripten_request_animation_frame_loop(Frame, nullptr);
 }
 
 // A recording to watch: its seed, high score and buttons.
@@ -211,7 +224,13 @@ void ReadTestRun() {
 
 // The page's activation changed: mute or unmute at once, since a page in
 // the background gets no animation frames to notice it by.
-extern "C" EMSCRIPTEN_KEEPALIVE void WebActivationChanged() { FollowActivation(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void WebActivationChanged() {
+    FollowActivation();
+    StartLoop();
+}
+
+// The page started, went on or closed a message box: the loop runs again.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebWake() { StartLoop(); }
 
 // The page is going away (closed, reloaded, left): a game under way is kept
 // as it stands, as the desktop keeps one when its window closes.
@@ -233,6 +252,6 @@ int main() {
     DefineAssets();
     g_recording = !g_watching;
     if (g_recording) RecorderBegin(seed);
-    emscripten_request_animation_frame_loop(Frame, nullptr);
+    StartLoop();
     return 0;
 }

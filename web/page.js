@@ -146,18 +146,25 @@
     }
   }
 
-  // --- The picture.
+  // --- The picture. Its pixels stay in the program's memory, which the
+  // canvases read; only the changed rectangle reaches them.
   let image = null;
-  const viewContext = view.getContext("2d", { alpha: false });
-  // The rows top..top+rows of the picture, of which the columns
-  // left..left+cols changed: only those reach the canvas.
-  tv.paint = function (bytes, w, h, left, top, cols, rows) {
-    if (!image) image = context.createImageData(w, h);
-    image.data.set(bytes, top * w * 4);
+  tv.paint = function (memory, pixels, w, h, left, top, cols, rows) {
+    if (!image || image.data.buffer !== memory)
+      image = new ImageData(new Uint8ClampedArray(memory, pixels, w * h * 4), w, h);
     context.putImageData(image, 0, 0, left, top, cols, rows);
-    tv.paints += 1;
-    if (!view.hidden) drawView(left, top, cols, rows);
   };
+  // The picture at the screen's resolution, made by the program; the
+  // browser shows it as it is.
+  let viewImage = null;
+  const viewContext = view.getContext("2d", { alpha: false });
+  tv.paintView = function (memory, pixels, w, h, left, top, cols, rows) {
+    if (!viewImage || viewImage.data.buffer !== memory || viewImage.width !== w ||
+        viewImage.height !== h)
+      viewImage = new ImageData(new Uint8ClampedArray(memory, pixels, w * h * 4), w, h);
+    viewContext.putImageData(viewImage, 0, 0, left, top, cols, rows);
+  };
+  tv.painted = () => { tv.paints += 1; };
   tv.wantsFrame = (tick) => frameTicks.has(tick);
   tv.keepFrame = function (tick) {
     tv.frames[tick] = context.getImageData(0, 0, canvas.width, canvas.height).data.slice();
@@ -204,11 +211,14 @@
     store(kScaleKey, tv.scaleMode);
     fit();
   });
-  let prescale = 1;
-  function drawView(left = 0, top = 0, cols = canvas.width, rows = canvas.height) {
-    viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(canvas, left, top, cols, rows,
-      left * prescale, top * prescale, cols * prescale, rows * prescale);
+  // The picture the program makes, in device pixels, and its prescale; on a
+  // screen too large for that, the browser scales the 640 x 480 canvas.
+  const kMaxShown = [2560, 1920];  // as sharp_fit.h has them
+  let shownPicture = [0, 0, 0];
+  let programReady = false;
+  function showPicture() {
+    if (programReady && !Module._WebShowPicture(...shownPicture))
+      console.log(`torvalune: no picture of ${shownPicture[0]} x ${shownPicture[1]}`);
   }
   function fit() {
     const ratio = window.devicePixelRatio || 1;
@@ -220,21 +230,28 @@
     const fitsWhole = canvas.width * factor <= boxW && canvas.height * factor <= boxH;
     const sharp = !fitsWhole ||
       (tv.scaleMode === "sharp" && canvas.width * factor < kWholeFills * fitW);
-    let w, h;
+    let viewW, viewH, prescale;
     if (sharp) {
-      w = Math.floor(fitW) / ratio;
-      h = Math.floor((fitW * canvas.height) / canvas.width) / ratio;
+      viewW = Math.floor(fitW);
+      viewH = Math.floor((fitW * canvas.height) / canvas.width);
       prescale = Math.ceil(fitW / canvas.width);
-      view.width = canvas.width * prescale;
-      view.height = canvas.height * prescale;
-      drawView();
     } else {
-      w = (canvas.width * factor) / ratio;
-      h = (canvas.height * factor) / ratio;
+      viewW = canvas.width * factor;
+      viewH = canvas.height * factor;
+      prescale = factor;
     }
-    tv.shown = { mode: sharp ? "sharp" : "whole", factor: sharp ? prescale : factor };
-    view.hidden = !sharp;
-    canvas.classList.toggle("behind", sharp);
+    const w = viewW / ratio, h = viewH / ratio;
+    const made = viewW <= kMaxShown[0] && viewH <= kMaxShown[1];
+    if (made && (view.width !== viewW || view.height !== viewH)) {
+      view.width = viewW;
+      view.height = viewH;
+    }
+    shownPicture = made ? [viewW, viewH, prescale] : [0, 0, 0];
+    showPicture();
+    tv.shown = { mode: sharp ? "sharp" : "whole", factor: prescale };
+    view.hidden = !made;
+    canvas.classList.toggle("behind", made);
+    canvas.classList.toggle("smooth", sharp);
     const snap = (v) => Math.round(v * ratio) / ratio;
     for (const el of [canvas, view]) {
       el.style.width = `${w}px`;
@@ -272,6 +289,10 @@
   document.addEventListener("visibilitychange", () => {
     setActive(document.visibilityState === "visible" && document.hasFocus());
   });
+  // The program's frame loop stops while the game stands still.
+  function wake() {
+    if (window.Module && Module.calledRun) Module._WebWake();
+  }
   tv.pageActive = () => tv.active && !tv.paused;
   tv.held = () => tv.modal > 0 || !tv.started;
   tv.togglePause = function () {
@@ -317,6 +338,7 @@
     function close() {
       overlay.remove();
       tv.modal -= 1;
+      wake();
       if (before && before.focus) before.focus();
       if (onClose) onClose();
     }
@@ -533,6 +555,7 @@
     audio.resume();
     if (!tv.started) {
       tv.started = true;
+      wake();
       if (status.dataset.waiting) status.textContent = "";
     }
   }
@@ -777,6 +800,8 @@
     print: (text) => console.log(text),
     printErr: (text) => console.log(text),
     onRuntimeInitialized() {
+      programReady = true;
+      showPicture();
       if (!tv.started) {
         status.dataset.waiting = "1";
         status.textContent = watchUrl !== null || watchOpened ?

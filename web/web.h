@@ -25,6 +25,9 @@ extern int64_t g_webTick;
 // Converts the back buffer through the palette into the canvas, when it
 // changed since the last call. Once per animation frame.
 void PaintCanvas();
+// The same, with the 640 x 480 canvas brought up to date even while a sharp
+// fit is shown, for a frame to be kept from it.
+void PaintCanvasWhole();
 
 // Milliseconds the last tick asked to sleep; starts the count afresh.
 int32_t TakeSleptMs();
