@@ -5,12 +5,16 @@
 //     against torvalune_bench's Session/drawing (the same session natively);
 //   - the CPU the browser uses while the page plays at its pace (every
 //     process of Chromium's, from /proc), and the canvas paints a second,
-//     at the given window sizes;
+//     at the given window sizes (WxH, or WxH:phone for a touch phone), and
+//     while it stands paused;
 //   - the bytes the page fetches before the first play.
+// With --compare DIR, another build of the page (an earlier tree's) is
+// measured the same way, alternately with this one, --rounds times.
 // Every process it starts it ends by its id.
 //
-// usage: web_bench.js --page DIR --bench PATH/torvalune_bench
-//                     [--seconds N] [--windows 1600x1100,1920x955] [--repeat N]
+// usage: web_bench.js --page DIR [--bench PATH/torvalune_bench] [--compare DIR]
+//                     [--seconds N] [--windows 1600x1100,1920x955,390x844:phone]
+//                     [--repeat N] [--rounds N]
 "use strict";
 
 const { spawnSync } = require("node:child_process");
@@ -20,11 +24,13 @@ const path = require("node:path");
 const { Browser, serve } = require("../tests/web_e2e.js");
 
 function parseArgs() {
-  const args = { seconds: "20", windows: "1600x1100,1920x955", repeat: "5" };
+  const args = { seconds: "20", windows: "1600x1100,1920x955,390x844:phone", repeat: "5",
+    rounds: "2" };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i += 2) args[argv[i].replace(/^--/, "")] = argv[i + 1];
-  if (!args.page || !args.bench) {
-    console.error("usage: web_bench.js --page DIR --bench PATH [--seconds N] [--windows WxH,...]");
+  if (!args.page) {
+    console.error("usage: web_bench.js --page DIR [--bench PATH] [--compare DIR] [--seconds N] " +
+      "[--windows WxH[:phone],...] [--repeat N] [--rounds N]");
     process.exit(2);
   }
   return args;
@@ -91,10 +97,13 @@ async function main() {
   const ticks = scriptTicks(playScript);
   const server = await serve(path.resolve(args.page), scripts);
   const base = `http://127.0.0.1:${server.address().port}`;
+  const other = args.compare ? await serve(path.resolve(args.compare), scripts) : null;
   const browser = new Browser();
   process.on("exit", () => { if (browser.proc.exitCode === null) browser.proc.kill("SIGKILL"); });
-  try {
-    // --- The tick, side by side.
+  const hz = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout) || 100;
+
+  // The tick: the session unpaced in the page against the native one.
+  async function tickSideBySide() {
     const out = path.join(scripts, "native.json");
     const native = spawnSync(args.bench, ["--benchmark_filter=^Session/drawing$",
       `--benchmark_repetitions=${args.repeat}`, "--benchmark_report_aggregates_only=true",
@@ -118,30 +127,51 @@ async function main() {
     console.log(`tick (bench/play.script, ${ticks} ticks, with the drawing): ` +
       `native ${nativeUs.toFixed(1)} us, page ${wasmUs.toFixed(1)} us ` +
       `(${(wasmUs / nativeUs).toFixed(2)} x)`);
+  }
 
-    // --- The page playing at its pace.
-    const hz = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout) || 100;
-    for (const size of args.windows.split(",")) {
-      const [width, height] = size.split("x").map(Number);
-      const page = await browser.newPage({ width, height });
-      await page.open(`${base}/index.html?seed=1&script=/scripts/mash.txt`);
-      await page.press("Enter", "Enter", 13);
-      await page.waitFor("torvalune.tick > 200", "play under way");
-      const j0 = treeJiffies(browser.proc.pid), t0 = Date.now();
-      const [tick0, paints0] = await page.evaluate("[torvalune.tick, torvalune.paints || 0]");
-      await new Promise((r) => setTimeout(r, Number(args.seconds) * 1000));
-      const j1 = treeJiffies(browser.proc.pid), t1 = Date.now();
-      const [tick1, paints1, shown] = await page.evaluate(
-        "[torvalune.tick, torvalune.paints || 0, torvalune.shown || { mode: 'whole', factor: '?' }]");
-      const seconds = (t1 - t0) / 1000;
-      const used = jiffiesBetween(j0, j1);
-      const share = (j) => `${((100 * j) / hz / seconds).toFixed(1)} %`;
-      const parts = Object.entries(used.byType).map(([type, j]) => `${type} ${share(j)}`).join(", ");
-      console.log(`page at ${size} (${shown.mode} x${shown.factor}): ` +
-        `${share(used.total)} of a core (${parts}), ` +
-        `${((tick1 - tick0) / seconds).toFixed(1)} ticks/s, ` +
-        `${((paints1 - paints0) / seconds).toFixed(1)} paints/s`);
-      await page.send("Page.close");
+  // The browser's CPU over a window of play (or, paused, of standing still).
+  async function playing(where, size, paused) {
+    const [dims, kind] = size.split(":");
+    const [width, height] = dims.split("x").map(Number);
+    const phone = kind === "phone";
+    const page = await browser.newPage({ width, height, mobile: phone, touch: phone });
+    await page.open(`${where}/index.html?seed=1&script=/scripts/mash.txt`);
+    await page.press("Enter", "Enter", 13);
+    await page.waitFor("torvalune.tick > 200", "play under way");
+    let label = "";
+    if (paused) {
+      await page.press("KeyP", "p", 80);
+      await new Promise((r) => setTimeout(r, 500));
+      label = (await page.evaluate("torvalune.paused === true")) ? ", paused" : ", not pausable";
+    }
+    const j0 = treeJiffies(browser.proc.pid), t0 = Date.now();
+    const [tick0, paints0] = await page.evaluate("[torvalune.tick, torvalune.paints || 0]");
+    await new Promise((r) => setTimeout(r, Number(args.seconds) * 1000));
+    const j1 = treeJiffies(browser.proc.pid), t1 = Date.now();
+    const [tick1, paints1, shown] = await page.evaluate(
+      "[torvalune.tick, torvalune.paints || 0, torvalune.shown || { mode: 'whole', factor: '?' }]");
+    const seconds = (t1 - t0) / 1000;
+    const used = jiffiesBetween(j0, j1);
+    const share = (j) => `${((100 * j) / hz / seconds).toFixed(1)} %`;
+    const parts = Object.entries(used.byType).map(([type, j]) => `${type} ${share(j)}`).join(", ");
+    console.log(`${where === base ? "page" : "compared"} at ${size}${label} ` +
+      `(${shown.mode} x${shown.factor}): ${share(used.total)} of a core (${parts}), ` +
+      `${((tick1 - tick0) / seconds).toFixed(1)} ticks/s, ` +
+      `${((paints1 - paints0) / seconds).toFixed(1)} paints/s`);
+    await page.send("Page.close");
+  }
+
+  try {
+    // --- The tick, side by side.
+    if (args.bench) await tickSideBySide();
+
+    // --- The page playing at its pace, alternately with the compared one.
+    const wheres = other ? [base, `http://127.0.0.1:${other.address().port}`] : [base];
+    for (let round = 0; round < Number(args.rounds); ++round) {
+      const order = round % 2 ? [...wheres].reverse() : wheres;
+      for (const size of args.windows.split(","))
+        for (const where of order) await playing(where, size, false);
+      for (const where of order) await playing(where, args.windows.split(",")[0], true);
     }
 
     // --- The first load.
@@ -156,6 +186,7 @@ async function main() {
   } finally {
     browser.close();
     server.close();
+    if (other) other.close();
     fs.rmSync(scripts, { recursive: true, force: true });
   }
 }
