@@ -55,12 +55,12 @@ TEST(WebSharpFit, TapsBlendNeighboursAndReachEveryChange) {
         }
         // Source pixels l..r-1 changed: exactly the shown pixels whose taps
         // touch them are in from[l]..upTo[r]-1.
-        for (const auto& [l, r] : {std::pair{0, 1}, {5, 6}, {100, 180}, {f.source - 1, f.source},
-                                   {0, f.source}}) {
+        for (const auto& [l, r] :
+             {std::pair{0, 1}, {5, 6}, {100, 180}, {f.source - 1, f.source}, {0, f.source}}) {
             for (int i = 0; i < f.shown; ++i) {
                 const bool touches = taps[i].b >= l && taps[i].a < r;
-                EXPECT_EQ(touches, i >= from[l] && i < upTo[r]) << name << " " << l << ".." << r
-                                                                << " shown " << i;
+                EXPECT_EQ(touches, i >= from[l] && i < upTo[r])
+                    << name << " " << l << ".." << r << " shown " << i;
             }
         }
     }

@@ -54,6 +54,7 @@ struct ShownPicture {
     uint32_t pixels[kMaxFitWidth * kMaxFitHeight];
 };
 ShownPicture g_view;
+constexpr int kPutRows = 16;
 // The canvas not shown falls behind; made whole when it is next wanted.
 bool g_canvasBehind = false;
 bool g_viewBehind = false;
@@ -106,9 +107,22 @@ void PaintView(const Rect& c) {
         FitRow(&g_pixels[t.a * kScreenW], &g_pixels[t.b * kScreenW], t.weight, v.columns, from, to,
                &v.pixels[y * v.width + from]);
     }
-    const int left = v.columnFrom[c.left], top = v.rowFrom[c.top];
-    WebViewPut(v.pixels, v.width, v.height, left, top, v.columnUpTo[c.right] - left,
-               v.rowUpTo[c.bottom] - top);
+    // Put in bands of rows, each as wide as its own changes: the browser
+    // copies only those, where one rectangle around all would often be half
+    // the picture.
+    for (int band = c.top / kPutRows * kPutRows; band < c.bottom; band += kPutRows) {
+        const int end = std::min(band + kPutRows, kScreenH);
+        int left = kScreenW, right = 0;
+        for (int y = band; y < end; ++y)
+            if (g_rowLeft[y] != g_rowRight[y]) {
+                left = std::min<int>(left, g_rowLeft[y]);
+                right = std::max<int>(right, g_rowRight[y]);
+            }
+        if (left >= right) continue;
+        const int x0 = v.columnFrom[left], y0 = v.rowFrom[band];
+        WebViewPut(v.pixels, v.width, v.height, x0, y0, v.columnUpTo[right] - x0,
+                   v.rowUpTo[end] - y0);
+    }
 }
 
 void PutCanvas(const Rect& c) {

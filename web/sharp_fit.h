@@ -24,8 +24,7 @@ struct FitTap {
 // shown column whose tap reaches s or beyond (`from`) and the first that
 // lies wholly at s or beyond (`upTo`): source columns l..r-1 reach shown
 // columns from[l]..upTo[r]-1.
-void MakeFitTaps(int source, int prescale, int shown, FitTap* taps, uint16_t* from,
-                 uint16_t* upTo);
+void MakeFitTaps(int source, int prescale, int shown, FitTap* taps, uint16_t* from, uint16_t* upTo);
 
 // Two RGBA pixels (alpha opaque), weight/256 of the way from c0 to c1.
 inline uint32_t BlendRgba(uint32_t c0, uint32_t c1, uint32_t weight) {
