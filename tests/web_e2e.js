@@ -783,7 +783,10 @@ test("the page in the browser's language", async (ctx) => {
 test("the picture's size in laptop windows", async (ctx) => {
   for (const [width, height, mode, want] of [
     [1366, 657, "sharp", "sharp"], [1536, 730, "sharp", "sharp"], [1920, 955, "sharp", "sharp"],
-    [1600, 1100, "sharp", "whole"], [2560, 1440, "sharp", "whole"], [1366, 657, "whole", "whole"]]) {
+    [1600, 1100, "sharp", "whole"], [2560, 1440, "sharp", "whole"], [1366, 657, "whole", "whole"],
+    // A sharp fit wider than the page makes one; a whole factor of 5, which
+    // the browser scales.
+    [3400, 2600, "sharp", "whole"], [3800, 2900, "whole", "whole"]]) {
     const page = await ctx.browser.newPage({ width, height });
     await page.open(`${ctx.base}/index.html?seed=1&scale-mode=${mode}`);
     const [shown, box, rect] = await page.evaluate(`(() => {

@@ -211,8 +211,8 @@
     store(kScaleKey, tv.scaleMode);
     fit();
   });
-  // The picture the program makes, in device pixels, and its prescale; on a
-  // screen too large for that, the browser scales the 640 x 480 canvas.
+  // The picture the program makes, in device pixels, and its prescale; at a
+  // whole factor too large for that, the browser scales the 640 x 480 canvas.
   const kMaxShown = [2560, 1920];  // as sharp_fit.h has them
   let shownPicture = [0, 0, 0];
   let programReady = false;
@@ -228,12 +228,14 @@
     const fitW = Math.min(boxW, (boxH * canvas.width) / canvas.height);
     // Smaller than the picture itself (a phone): smoothly down, whatever the mode.
     const fitsWhole = canvas.width * factor <= boxW && canvas.height * factor <= boxH;
-    const sharp = !fitsWhole ||
-      (tv.scaleMode === "sharp" && canvas.width * factor < kWholeFills * fitW);
+    const fitH = Math.floor((fitW * canvas.height) / canvas.width);
+    // A sharp fit larger than the program makes one: the whole factor.
+    const sharp = !fitsWhole || (tv.scaleMode === "sharp" &&
+      canvas.width * factor < kWholeFills * fitW && fitW <= kMaxShown[0] && fitH <= kMaxShown[1]);
     let viewW, viewH, prescale;
     if (sharp) {
       viewW = Math.floor(fitW);
-      viewH = Math.floor((fitW * canvas.height) / canvas.width);
+      viewH = fitH;
       prescale = Math.ceil(fitW / canvas.width);
     } else {
       viewW = canvas.width * factor;
@@ -251,7 +253,6 @@
     tv.shown = { mode: sharp ? "sharp" : "whole", factor: prescale };
     view.hidden = !made;
     canvas.classList.toggle("behind", made);
-    canvas.classList.toggle("smooth", sharp);
     const snap = (v) => Math.round(v * ratio) / ratio;
     for (const el of [canvas, view]) {
       el.style.width = `${w}px`;
