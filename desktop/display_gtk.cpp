@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "desktop/e2e_names.h"
 #include "desktop/frame_probe.h"
 #include "desktop/settings.h"
 #include "desktop/surface_wayland.h"
@@ -379,6 +380,8 @@ bool PaintPicture(GtkWidget* widget, cairo_t* cr) {
 
 }  // namespace
 
+bool g_bFrameClockPaints = false;  // kept for the tests (desktop/e2e_names.h)
+
 bool InitVideo() {
     g_hMenu = GetMenu();
     if (!PictureWidget()) return false;
@@ -392,8 +395,13 @@ bool InitVideo() {
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(PictureWidget())))
         g_presentPath = PresentPath::DirectX11;
 #endif
-    if (g_presentPath == PresentPath::FrameClock && OpenOwnSurface(PictureWidget()))
+    // TORVALUNE_GTK_PAINT (any value): the frame clock's paint on any
+    // compositor, as one without subsurfaces gets it; to test that path, or
+    // to rule the own surface out when a picture looks wrong.
+    if (g_presentPath == PresentPath::FrameClock && !g_getenv("TORVALUNE_GTK_PAINT") &&
+        OpenOwnSurface(PictureWidget()))
         g_presentPath = PresentPath::OwnSurface;
+    g_bFrameClockPaints = g_presentPath == PresentPath::FrameClock;
     // On X11 the picture area as a window of its own that is painted
     // directly: the picture and the black around it never overlap, so GTK's
     // off-screen copy of every paint would only double the window system's

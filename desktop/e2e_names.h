@@ -21,6 +21,9 @@ extern std::atomic<bool> g_muted;
 extern int g_skipShown;
 // recordings.cpp: the ticks of the run so far (a watched recording's tick).
 extern int64_t g_ticks;
+// display_gtk.cpp: GTK's frame clock paints the picture (neither X11's
+// direct paint nor Wayland's own surface).
+extern bool g_bFrameClockPaints;
 // controls_gtk.cpp: the Help menu's Controls text as it would show now.
 const char* ControlsTextNow();
 // controller_sdl.cpp: the open pad, for SDL's virtual-joystick calls; null

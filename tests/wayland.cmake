@@ -38,7 +38,7 @@ if(TARGET torvalune AND TARGET torvalune-replay AND WAYLAND_SCANNER AND WAYLAND_
   foreach(group WaylandWindowTest WaylandFramesTest WaylandKeysTest WaylandPauseTest
                 WaylandFullScreenTest WaylandZoomTest WaylandModesTest WaylandHiDpiTest
                 WaylandFractionalScaleTest
-                WaylandPreferencesTest WestonTest
+                WaylandPreferencesTest WestonTest WaylandGtkPaintTest
                 WaylandMenuTest WaylandHiddenTest)
     add_test(NAME wayland_e2e_${group}
       COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/wayland_e2e.py

@@ -194,6 +194,38 @@ class WaylandFramesTest(WaylandTest):
         self.assert_frames_follow(game, picture_at)
 
 
+class WaylandGtkPaintTest(WaylandFramesTest):
+    """The path a compositor without subsurfaces gets: GTK's frame clock
+    paints the picture."""
+    OUTPUT = (2048, 1600)
+    SHARED = True
+    PAINT = {"TORVALUNE_GTK_PAINT": "1"}
+
+    def assert_frame_clock_path(self, game):
+        self.assertEqual(game.read("g_bFrameClockPaints"), 1, "the own surface is used")
+
+    def test_the_picture_follows_the_ticks_exactly(self):
+        game = self.start(env=self.PAINT, args=["--watch", STAGED["recording"], "--speed", "1"])
+        self.sway.window(game.proc.pid, "torvalune")
+        self.assert_frame_clock_path(game)
+
+        def picture_at(i):
+            shot = self.shot(game, f"tick-{i}")
+            return crop(shot, f"640x480+0+{self.menu_rows(shot)}", shot + "-picture.png")
+        self.assert_frames_follow(game, picture_at)
+        game.stop()
+
+    def test_a_resized_window_takes_the_largest_whole_factor(self):
+        game = self.start_to_title(env=self.PAINT)
+        self.assert_frame_clock_path(game)
+        menu = self.assert_window_picture(game, 1, "paint-1")
+        self.sway.resize(game.proc.pid, 1500, 1100 + menu)
+        wait_for(lambda: self.rect(game)[2:] == (1500, 1100 + menu), what="the window at 2 x")
+        time.sleep(0.4)
+        self.assert_window_picture(game, 2, "paint-2")
+        game.stop()
+
+
 class WestonTest(WaylandFramesTest):
     """Under weston's headless backend: nothing to press there, so the game
     starts full screen watching a recording."""
