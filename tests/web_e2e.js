@@ -611,7 +611,9 @@ test("a phone: touch controls, Start by touch, two fingers at once", async (ctx)
              touchAction: getComputedStyle(el).touchAction,
              select: getComputedStyle(el).userSelect })),
         picture: box(document.getElementById(torvalune.shown.mode === "sharp" ? "view" : "screen")),
-        scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight] };
+        scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+        side: { left: document.getElementById("side").getBoundingClientRect().left,
+          slide: getComputedStyle(document.getElementById("side")).transitionDuration } };
     })()`);
     const name = `${device.width}x${device.height}`;
     if (ctx.args.shots) {
@@ -636,6 +638,9 @@ test("a phone: touch controls, Start by touch, two fingers at once", async (ctx)
     assert.ok(layout.picture.w >= device.width * 0.6 || layout.picture.h >= device.height * 0.6,
       `${name}: the picture fills its side (${layout.picture.w} x ${layout.picture.h})`);
     assert.deepEqual(layout.scroll, [device.width, device.height], `${name}: nothing to scroll`);
+    // The menu's panel is off the screen from the start, not seen sliding away.
+    assert.ok(layout.side.left >= device.width - 1, `${name}: the menu's panel at ${layout.side.left}`);
+    assert.equal(layout.side.slide, "0s", `${name}: the menu's panel slides before it is used`);
     assert.equal(await page.evaluate(`(() => { const e = new MouseEvent("contextmenu",
       { bubbles: true, cancelable: true });
       document.querySelector("[data-button=A]").dispatchEvent(e); return e.defaultPrevented; })()`),

@@ -649,6 +649,7 @@
   // The rest of the page is behind the menu button, and goes away with a
   // touch beside it.
   document.querySelector("[data-command=menu]").addEventListener("click", () => {
+    document.body.classList.add("menu-used");
     document.body.classList.toggle("menu-open");
   });
   document.getElementById("menu-close").addEventListener("click", () => {
