@@ -3,7 +3,8 @@
 // these names for them; anything else of the program may be renamed freely. Besides these:
 // the world records of world/world.h (g_game, g_scene, g_player,
 // g_enemies, g_shots), g_bActive (shell_flags.h), the core's PlaySound,
-// StopSound and SetupRound, and SDL's own API.
+// StopSound and SetupRound, SleepMs (where the tests stop the main thread
+// before they call into the program), and SDL's own API.
 #pragma once
 
 #include <atomic>

@@ -242,9 +242,13 @@ class Game:
         return values if len(values) > 1 else values[0]
 
     def string(self, expression):
-        """The C string a C++ expression gives in the running game."""
+        """The C string a C++ expression gives in the running game. The
+        expression may call the program's functions: they run where the
+        frame loop sleeps, never inside whatever the main thread was doing
+        when gdb stopped it (a malloc or an Xlib call would deadlock)."""
         cmd = ["gdb", "-nx", "-batch", "-iex", "set auto-solib-add off", "-p", str(self.proc.pid),
                "-ex", "set charset UTF-8", "-ex", "set print elements 0",
+               "-ex", "break SleepMs", "-ex", "continue", "-ex", "delete",
                "-ex", f"print (const char*)({expression})"]
         out = subprocess.run(cmd, capture_output=True, text=True, timeout=60).stdout
         found = re.search(r'^\$\d+ = (?:\(.*\) )?0x[0-9a-f]+ "(.*)"$', out, re.M)
