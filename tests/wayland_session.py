@@ -108,7 +108,22 @@ class Stage:
 
 
 class Session:
-    """A compositor's session: processes of its user, in its environment."""
+    """A compositor's session: processes of its user, in its environment.
+    A subclass starts the compositor as self.proc, logging to self.log, in
+    self.runtime; self.keeper is a client kept for the session's length."""
+    keeper = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        stop_process(self.keeper)
+        stop_process(self.proc)
+        self.log.close()
+        shutil.rmtree(self.runtime, True)
 
     def popen(self, cmd, **kw):
         """A process of the session's user (by default in its environment,
@@ -193,18 +208,6 @@ focus_follows_mouse no
         except BaseException:
             self.close()
             raise
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def close(self):
-        stop_process(self.keeper)
-        stop_process(self.proc)
-        self.log.close()
-        shutil.rmtree(self.runtime, True)
 
     def sway_log(self):
         with open(self.log.name) as f:
@@ -352,17 +355,6 @@ class Weston(Session):
         except BaseException:
             self.close()
             raise
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def close(self):
-        stop_process(self.proc)
-        self.log.close()
-        shutil.rmtree(self.runtime, True)
 
     def screenshot(self, path):
         """The whole output (weston-screenshooter writes it, named by the
