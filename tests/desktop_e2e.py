@@ -122,6 +122,23 @@ class Display:
         cmd += ["--name", name]
         return [int(w) for w in self.run(*cmd, check=False).split()]
 
+    def menu_open(self, pid):
+        """Whether one of the program's drop-down menus is on the screen."""
+        return any("_NET_WM_WINDOW_TYPE_POPUP_MENU" in
+                   self.run("xprop", "-id", w, "_NET_WM_WINDOW_TYPE", check=False)
+                   for w in self.run("xdotool", "search", "--onlyvisible", "--all", "--pid",
+                                     str(pid), "--name", "", check=False).split())
+
+    def open_menu(self, key, pid):
+        """A menu's mnemonic, then the wait for its drop-down: an item's key
+        sent before the menu has the keyboard is lost to it."""
+        self.key(key)
+        wait_for(lambda: self.menu_open(pid), what=f"the menu of {key}")
+
+    def choose(self, key, item, pid):
+        self.open_menu(key, pid)
+        self.key(item)
+
     def geometry(self, window):
         info = self.run("xwininfo", "-id", str(window))
         get = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
@@ -438,7 +455,7 @@ class PlayTest(DesktopTest):
         # Right held, the menu opened over it: the release goes to the menu.
         d.press("Right")
         time.sleep(0.2)
-        d.key("alt+f")
+        d.open_menu("alt+f", game.proc.pid)
         d.release("Right")
         self.assertFalse(game.ticking(), "the game ran while its menu was open")
         self.assertEqual(game.read("g_bActive"), 1)
@@ -548,8 +565,7 @@ class PauseTest(DesktopTest):
         d = self.display
         d.press("p")
         wait_for(lambda: game.read("g_bActive") == 0, what="the pause")
-        d.key("alt+f")
-        time.sleep(0.3)
+        d.open_menu("alt+f", game.proc.pid)
         d.release("p")  # into the menu
         d.key("Escape")
         time.sleep(0.3)
@@ -575,8 +591,7 @@ class AboutBoxTest(DesktopTest):
         game, window = self.start_to_title()
         d = self.display
         for close in ("Escape", "Return"):
-            d.key("alt+h")
-            d.key("a")
+            d.choose("alt+h", "a", game.proc.pid)
             about = wait_for(lambda: d.windows("^" + ABOUT_CAPTION + "$"), what="the about box")[0]
             props = d.run("xprop", "-id", str(about), "_NET_WM_NAME", "WM_TRANSIENT_FOR",
                           "_NET_WM_STATE")
@@ -598,8 +613,7 @@ class AboutBoxTest(DesktopTest):
     def test_the_help_menu_lists_the_controls_in_a_box_that_stops_the_game(self):
         game, window = self.start_to_title()
         d = self.display
-        d.key("alt+h")
-        d.key("c")
+        d.choose("alt+h", "c", game.proc.pid)
         box = wait_for(lambda: d.windows("^" + CONTROLS_CAPTION + "$", game.proc.pid), what="the controls")[0]
         self.assertIn(hex(window), d.run("xprop", "-id", str(box), "WM_TRANSIENT_FOR"))
         self.assertFalse(game.ticking(), "the game ran under the controls box")
@@ -614,20 +628,17 @@ class EnglishTest(DesktopTest):
         for env in (ENGLISH, {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": ""}):
             with self.subTest(env["LANG"]):
                 game, window = self.start_to_title(env=env)
-                d.key("alt+h")
-                d.key("a")
+                d.choose("alt+h", "a", game.proc.pid)
                 about = wait_for(lambda: d.windows("^About$", game.proc.pid),
                                  what="the about box, in English")[0]
                 self.assertEqual(d.windows("^" + ABOUT_CAPTION + "$"), [])
                 d.key("Escape")
                 wait_for(lambda: about not in d.windows("^About$"), what="the box to close")
                 # Alt+S, F: the screen mode, as in Japanese.
-                d.key("alt+s")
-                d.key("f")
+                d.choose("alt+s", "f", game.proc.pid)
                 wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H),
                          what="full screen")
-                d.key("alt+f")
-                d.key("x")
+                d.choose("alt+f", "x", game.proc.pid)
                 self.assertEqual(game.exit_code(), 0)
 
 
@@ -640,8 +651,7 @@ class FullScreenTest(DesktopTest):
         self.assertTrue(d.cursor_visible())
         ticks_before = game.ticks()[1]
 
-        d.key("alt+s")
-        d.key("f")
+        d.choose("alt+s", "f", game.proc.pid)
         wait_for(lambda: d.geometry(window) == (0, 0, SCREEN_W, SCREEN_H), what="full screen")
         time.sleep(0.5)
         # 1280 x 1024: factor 2, 32 black rows above and below.
@@ -679,8 +689,7 @@ class FullScreenTest(DesktopTest):
         d.pointer(640, 32 + 2 * 50)
         wait_for(bar_shown, what="the menu bar at row 50")
         self.assertTrue(d.cursor_visible())
-        d.key("alt+s")
-        d.key("f")
+        d.choose("alt+s", "f", game.proc.pid)
         wait_for(lambda: d.geometry(window)[2:] == (640, 480 + menu), what="the window again")
         time.sleep(0.5)
         self.assertTrue(d.cursor_visible())
@@ -1096,8 +1105,7 @@ class PreferencesTest(DesktopTest):
         for line in ("\u0419 (pad: A): red shield", "\u042f (pad: B): blue shield",
                      "\u0421 (pad: Y): yellow shield"):
             self.assertIn(line, text)
-        d.key("alt+h")
-        d.key("c")
+        d.choose("alt+h", "c", game.proc.pid)
         box = wait_for(lambda: d.windows("^Controls$", game.proc.pid), what="the controls")[0]
         d.key("Return")
         wait_for(lambda: box not in d.windows("^Controls$", game.proc.pid), what="it to close")
@@ -1162,11 +1170,13 @@ class ActivationTest(DesktopTest):
 
 class ExitTest(DesktopTest):
     def test_escape_and_the_exit_command_end_with_code_0(self):
-        for keys in (["Escape"], ["alt+f", "x"]):
+        for how in ("Escape", "File, Exit"):
             game, _ = self.start_to_title()
-            for k in keys:
-                self.display.key(k)
-            self.assertEqual(game.exit_code(), 0, f"after {keys}")
+            if how == "Escape":
+                self.display.key("Escape")
+            else:
+                self.display.choose("alt+f", "x", game.proc.pid)
+            self.assertEqual(game.exit_code(), 0, f"after {how}")
 
     def test_failed_start_ups_end_non_zero_and_say_why_on_stderr(self):
         # No sheet carried and none in the working directory.
@@ -1250,7 +1260,7 @@ class RecordingTest(DesktopTest):
         d.key("p")
         self.assertFalse(game.ticking())
         d.key("p")
-        d.key("alt+f")
+        d.open_menu("alt+f", game.proc.pid)
         self.assertFalse(game.ticking())
         d.key("Escape")
         other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "other window"],

@@ -655,11 +655,18 @@ class WaylandHiddenTest(WaylandTest):
 
 
 class WaylandMenuTest(WaylandTest):
+    def open_menu(self, game, key):
+        """The key that opens a menu, then the wait for the menu to hold the
+        game: an item's key sent before it has the keyboard is lost to it."""
+        self.sway.key(key)
+        wait_for(lambda: not game.ticking(), what=f"the menu of {key}")
+
     def box(self, game, keys, title, close):
         """The keys open the box titled so; the game stands still under it
         and close closes only it."""
         pid = game.proc.pid
-        for key in keys:
+        self.open_menu(game, keys[0])
+        for key in keys[1:]:
             self.sway.key(key)
             time.sleep(0.3)
         self.sway.window(pid, title)
@@ -698,8 +705,7 @@ class WaylandMenuTest(WaylandTest):
                 self.box(game, ["alt+h", "c"], controls, "Return")
                 # F10 opens the first menu; the arrows go to Help's first item.
                 self.box(game, ["F10", "Right", "Down", "Return"], about, "Return")
-                self.sway.key("alt+f")
-                time.sleep(0.3)
+                self.open_menu(game, "alt+f")
                 self.sway.key("x")
                 self.assertEqual(game.exit_code(), 0, "File > Exit by its mnemonic")
 
