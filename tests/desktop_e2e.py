@@ -517,6 +517,8 @@ class PauseTest(DesktopTest):
 
     def test_p_and_the_pause_key_stop_the_clock_under_an_overlay_and_resume(self):
         game, window = self.start_to_play()
+        # No enemy: the clock stands still for a stunned or dying player too.
+        self.calm(game)
         d = self.display
         for key in ("p", "Pause"):
             playing, _ = self.picture_mean(window, "playing-" + key)
