@@ -257,7 +257,20 @@ gboolean OnMenuBarMotion(GtkWidget* bar, GdkEventMotion* e, gpointer) {
     return FALSE;
 }
 
+// GTK 3 on Wayland, when a menu opens by its key and the pointer is over
+// none of the program's windows, makes up crossings into the bar at its
+// corner: the bar would take them for the pointer on its first title and
+// open that menu in place of the key's. A real crossing has the pointer
+// over one of the program's windows.
+bool CrossingIsMadeUp(GtkWidget* bar, const GdkEventCrossing* e) {
+    if (e->type != GDK_ENTER_NOTIFY || e->mode != GDK_CROSSING_NORMAL) return false;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(bar));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    return pointer && !gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+}
+
 gboolean OnMenuBarCrossing(GtkWidget* bar, GdkEventCrossing* e, gpointer) {
+    if (CrossingIsMadeUp(bar, e)) return TRUE;
     MenuBarPointer(bar, e->x, e->y);
     return FALSE;
 }

@@ -696,10 +696,8 @@ class WaylandMenuTest(WaylandTest):
                     wait_for(lambda: title not in self.sway.titles(pid),
                              what=f"{title} to close")
                     wait_for(game.ticking, what=f"ticks after {title}")
-                # By keyboard. A pointer that never entered the window makes
-                # GTK's Wayland backend take it for one at the window's
-                # corner, over the first menu, which it then opens in place
-                # of the mnemonic's: the player's pointer lies on the picture.
+                # By keyboard, the pointer on the picture (a pointer that
+                # never came in has a test of its own).
                 self.sway.pointer(x + 320, y + menu + 240)
                 self.box(game, ["alt+h", "a"], about, "Escape")
                 self.box(game, ["alt+h", "c"], controls, "Return")
@@ -708,6 +706,15 @@ class WaylandMenuTest(WaylandTest):
                 self.open_menu(game, "alt+f")
                 self.sway.key("x")
                 self.assertEqual(game.exit_code(), 0, "File > Exit by its mnemonic")
+
+    def test_a_mnemonic_opens_its_menu_when_the_pointer_never_came_in(self):
+        # A player on the keyboard alone: the pointer lies outside the
+        # window from the start.
+        game = self.start_to_title(env=ENGLISH)
+        x, y, width, height = self.rect(game)
+        self.assertTrue(x > 0 and y > 0, "the window at the output's corner")
+        self.box(game, ["alt+h", "a"], "About", "Escape")
+        self.box(game, ["alt+h", "c"], "Controls", "Return")
 
 
 def main():
