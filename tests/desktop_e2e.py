@@ -239,6 +239,8 @@ class Game:
         stop_process(self.proc)
         if getattr(self, "reader", None):
             self.reader.join(timeout=10)
+            if not self.reader.is_alive():
+                self.proc.stderr.close()
         self.log.close()
 
     def window(self, timeout=15):

@@ -122,6 +122,12 @@ class Session:
     def close(self):
         stop_process(self.keeper)
         stop_process(self.proc)
+        for pipe in (getattr(self.keeper, name, None) for name in ("stdin", "stdout", "stderr")):
+            if pipe:
+                try:
+                    pipe.close()
+                except OSError:
+                    pass  # the keyboard's input, gone with it
         self.log.close()
         shutil.rmtree(self.runtime, True)
 
@@ -422,3 +428,5 @@ class Keyboard:
         if self.proc.poll() is None:
             self.proc.stdin.close()
             self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
