@@ -85,11 +85,10 @@ def main():
         launch = stage.add(os.path.join(build, "bench", "torvalune-launch"), "bin/torvalune-launch")
         data = stage.add(os.path.join(repo, "data"), "data")
         keys = stage.add(os.path.join(build, "tests", "torvalune-wayland-keys"))
-        runs = ((1, "wl-1x", seconds, []), (1, "wl-3x", scaled, ["--scale", "3"]),
-                (2, "wl-hidpi", scaled, []))
-        for scale in (1, 2):
+        for scale, runs in ((1, [("wl-1x", seconds, []), ("wl-3x", scaled, ["--scale", "3"])]),
+                            (2, [("wl-hidpi", scaled, [])])):
             with Sway(2400, 1800, scale=scale, refresh=refresh, keys=keys) as sway:
-                for _, name, run_seconds, args in (r for r in runs if r[0] == scale):
+                for name, run_seconds, args in runs:
                     run(sway, launch, probe, data, out, name, run_seconds, args)
     finally:
         stage.close()

@@ -172,10 +172,30 @@ void ConvertBackBuffer() {
 
 bool PaintPicture(GtkWidget* widget, cairo_t* cr);
 
-// The picture drawn into a free buffer of the own surface, the size of the
-// picture area in device pixels, and committed.
-// The rows of the picture that differ from the one last committed, as bands
-// of buffer rows; -1 when the whole buffer is to be damaged.
+// How the picture area shows the picture: where, its width in device
+// pixels, and the whole factor of it the shown image is made at (at least
+// that size, then smoothed down to it).
+struct ShownSize {
+    PicturePlacement placement;
+    int width;
+    int factor;
+};
+
+ShownSize SizeShown(int width, int height, int deviceScale) {
+    const PicturePlacement p = ShownPlacement(width, height, deviceScale);
+    const int shownWidth = static_cast<int>(kScreenW * p.scale * deviceScale + 0.5);
+    return {p, shownWidth, (shownWidth + kScreenW - 1) / kScreenW};
+}
+
+// The shown image made at that factor and brought up to the picture now;
+// false when there is none to show.
+bool PrepareShownImage(const ShownSize& shown, int deviceScale) {
+    if (!g_bDisplayUp || !g_bBackBufferReady || !EnsurePrimary(shown.factor, deviceScale))
+        return false;
+    if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
+    return true;
+}
+
 bool SameLayout(const CommitLayout& a, const CommitLayout& b) {
     return a.width == b.width && a.height == b.height && a.scale == b.scale && a.x == b.x &&
            a.y == b.y && a.placement.x == b.placement.x && a.placement.y == b.placement.y &&
@@ -222,18 +242,6 @@ int ChangedBands(HeldPicture& held, const CommitLayout& layout, bool plain, Dama
     return count;
 }
 
-// The shown image made ready for the picture area as the paint would.
-bool PreparePicture(GtkWidget* widget) {
-    const int deviceScale = gtk_widget_get_scale_factor(widget);
-    const PicturePlacement p = ShownPlacement(gtk_widget_get_allocated_width(widget),
-                                              gtk_widget_get_allocated_height(widget), deviceScale);
-    const int shownWidth = static_cast<int>(kScreenW * p.scale * deviceScale + 0.5);
-    const int factor = (shownWidth + kScreenW - 1) / kScreenW;
-    if (!g_bDisplayUp || !g_bBackBufferReady || !EnsurePrimary(factor, deviceScale)) return false;
-    if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
-    return true;
-}
-
 // Full screen: the menu bar shown lies over the picture's top rows, drawn by
 // GTK in the window below the own surface, which leaves a hole for it.
 GdkRectangle MenuBarHole(GtkWidget* picture) {
@@ -247,6 +255,8 @@ GdkRectangle MenuBarHole(GtkWidget* picture) {
     return hole;
 }
 
+// The picture drawn into a free buffer of the own surface, the size of the
+// picture area in device pixels, and committed.
 void CommitPicture(GtkWidget* picture) {
     if (g_bCommitted && g_committedVersion == g_pictureVersion) return;
     const int scale = gtk_widget_get_scale_factor(picture);
@@ -264,11 +274,10 @@ void CommitPicture(GtkWidget* picture) {
         return;
     }
     ProbeAt(ProbePoint::PaintBegin);
-    const bool ready = PreparePicture(picture);
-    const CommitLayout layout = {
-        width, height, scale, x, y, ShownPlacement(width, height, scale), MenuBarHole(picture)};
-    const int shownWidth = static_cast<int>(kScreenW * layout.placement.scale * scale + 0.5);
-    const bool plain = ready && shownWidth % kScreenW == 0 && !ShellOverlayShown();
+    const ShownSize size = SizeShown(width, height, scale);
+    const bool ready = PrepareShownImage(size, scale);
+    const CommitLayout layout = {width, height, scale, x, y, size.placement, MenuBarHole(picture)};
+    const bool plain = ready && size.width == kScreenW * size.factor && !ShellOverlayShown();
     // The buffer drawn again only where it is behind.
     DamagedRows bands[kMaxDamagedBands];
     const int stale = ChangedBands(g_buffered[slot], layout, plain, bands);
@@ -342,12 +351,10 @@ bool PaintPicture(GtkWidget* widget, cairo_t* cr) {
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     const int deviceScale = gtk_widget_get_scale_factor(widget);
-    const PicturePlacement p = ShownPlacement(width, height, deviceScale);
-    // The shown size in device pixels; the picture is first made a whole
-    // factor of it, at least that size, then smoothed down to it.
-    const int shownWidth = static_cast<int>(kScreenW * p.scale * deviceScale + 0.5);
-    const int factor = (shownWidth + kScreenW - 1) / kScreenW;
-    const bool shown = g_bDisplayUp && g_bBackBufferReady && EnsurePrimary(factor, deviceScale);
+    const ShownSize size = SizeShown(width, height, deviceScale);
+    const PicturePlacement& p = size.placement;
+    const int factor = size.factor;
+    const bool shown = PrepareShownImage(size, deviceScale);
     // Black only around the picture: under it, it would be painted over at once.
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, 0, 0, width, height);
@@ -358,8 +365,7 @@ bool PaintPicture(GtkWidget* widget, cairo_t* cr) {
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!shown) return false;
-    if (!g_bConverted || g_convertedVersion != g_pictureVersion) ConvertBackBuffer();
-    if (shownWidth == kScreenW * factor) {
+    if (size.width == kScreenW * factor) {
         // Already at the size it is shown at, on whole device pixels: a copy.
         cairo_set_source_surface(cr, g_pPrimary, p.x, p.y);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

@@ -41,7 +41,6 @@ struct OwnSurface {
     uint32_t compositorVersion;
     wl_subcompositor* subcompositor;
     wl_shm* shm;
-    wl_surface* parent;
     wl_surface* surface;
     wl_subsurface* subsurface;
     int hole[4];  // x, y, width, height in the surface's own pixels; none when empty
@@ -169,7 +168,6 @@ void DropSurface() {
     if (g_own.surface) wl_surface_destroy(g_own.surface);
     g_own.subsurface = nullptr;
     g_own.surface = nullptr;
-    g_own.parent = nullptr;
     g_own.placed = false;
     for (int& v : g_own.hole) v = 0;
 }
@@ -188,7 +186,6 @@ bool MakeSurface(wl_surface* parent) {
         DropSurface();
         return false;
     }
-    g_own.parent = parent;
     wl_subsurface_set_desync(g_own.subsurface);
     // The pointer and the keys stay the window's: an empty input region.
     wl_region* none = wl_compositor_create_region(g_own.compositor);
@@ -224,8 +221,6 @@ void CloseOwnSurface() {
     DropSurface();
     wl_display_flush(g_own.display);
 }
-
-bool OwnSurfaceOpen() { return g_own.surface != nullptr; }
 
 cairo_t* OwnSurfaceBuffer(int x, int y, int width, int height, int scale, bool* moved, int* slot) {
     *moved = false;
@@ -288,7 +283,6 @@ void SetOwnSurfaceHole(int x, int y, int width, int height) {
 
 bool OpenOwnSurface(GtkWidget*) { return false; }
 void CloseOwnSurface() {}
-bool OwnSurfaceOpen() { return false; }
 cairo_t* OwnSurfaceBuffer(int, int, int, int, int, bool* moved, int*) {
     *moved = false;
     return nullptr;

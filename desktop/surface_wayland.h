@@ -10,7 +10,6 @@
 // picture is then painted through GTK).
 bool OpenOwnSurface(GtkWidget* picture);
 void CloseOwnSurface();
-bool OwnSurfaceOpen();
 
 // A free buffer of width x height device pixels at `scale`, for the area at
 // (x, y) of the window's surface, to be drawn and then committed; null when

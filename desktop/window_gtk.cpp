@@ -453,8 +453,8 @@ void SetShellNotice(const char* text) {
 bool ShellOverlayShown() { return !g_bActive || g_shellNotice[0] != '\0'; }
 
 void DrawShellOverlay(cairo_t* cr, double x, double y, double scale) {
+    if (!ShellOverlayShown()) return;
     const bool notice = g_shellNotice[0] != '\0';
-    if (g_bActive && !notice) return;
     cairo_save(cr);
     cairo_rectangle(cr, x, y, kScreenW * scale, kScreenH * scale);
     cairo_clip(cr);

@@ -184,30 +184,15 @@ class WaylandFramesTest(WaylandTest):
             seen.append(matched[-1])
         self.assertEqual(len(set(seen)), len(seen), f"the picture stood still: {seen}")
 
-    def test_the_picture_follows_the_ticks_exactly(self):
-        game = self.start(args=["--watch", STAGED["recording"], "--speed", "1"])
-        self.sway.window(game.proc.pid, "torvalune")
+    ENV = None  # the game's own, over the session's
 
-        def picture_at(i):
-            shot = self.shot(game, f"tick-{i}")
-            return crop(shot, f"640x480+0+{self.menu_rows(shot)}", shot + "-picture.png")
-        self.assert_frames_follow(game, picture_at)
-
-
-class WaylandGtkPaintTest(WaylandFramesTest):
-    """The path a compositor without subsurfaces gets: GTK's frame clock
-    paints the picture."""
-    OUTPUT = (2048, 1600)
-    SHARED = True
-    PAINT = {"TORVALUNE_GTK_PAINT": "1"}
-
-    def assert_frame_clock_path(self, game):
-        self.assertEqual(game.read("g_bFrameClockPaints"), 1, "the own surface is used")
+    def assert_present_path(self, game):
+        pass
 
     def test_the_picture_follows_the_ticks_exactly(self):
-        game = self.start(env=self.PAINT, args=["--watch", STAGED["recording"], "--speed", "1"])
+        game = self.start(env=self.ENV, args=["--watch", STAGED["recording"], "--speed", "1"])
         self.sway.window(game.proc.pid, "torvalune")
-        self.assert_frame_clock_path(game)
+        self.assert_present_path(game)
 
         def picture_at(i):
             shot = self.shot(game, f"tick-{i}")
@@ -215,9 +200,20 @@ class WaylandGtkPaintTest(WaylandFramesTest):
         self.assert_frames_follow(game, picture_at)
         game.stop()
 
+
+class WaylandGtkPaintTest(WaylandFramesTest):
+    """The path a compositor without subsurfaces gets: GTK's frame clock
+    paints the picture."""
+    OUTPUT = (2048, 1600)
+    SHARED = True
+    ENV = {"TORVALUNE_GTK_PAINT": "1"}
+
+    def assert_present_path(self, game):
+        self.assertEqual(game.read("g_bFrameClockPaints"), 1, "the own surface is used")
+
     def test_a_resized_window_takes_the_largest_whole_factor(self):
-        game = self.start_to_title(env=self.PAINT)
-        self.assert_frame_clock_path(game)
+        game = self.start_to_title(env=self.ENV)
+        self.assert_present_path(game)
         menu = self.assert_window_picture(game, 1, "paint-1")
         self.sway.resize(game.proc.pid, 1500, 1100 + menu)
         wait_for(lambda: self.rect(game)[2:] == (1500, 1100 + menu), what="the window at 2 x")

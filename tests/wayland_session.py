@@ -120,14 +120,10 @@ class Session:
         self.close()
 
     def close(self):
+        if getattr(self, "keyboard", None):
+            self.keyboard.close()
         stop_process(self.keeper)
         stop_process(self.proc)
-        for pipe in (getattr(self.keeper, name, None) for name in ("stdin", "stdout", "stderr")):
-            if pipe:
-                try:
-                    pipe.close()
-                except OSError:
-                    pass  # the keyboard's input, gone with it
         self.log.close()
         shutil.rmtree(self.runtime, True)
 
@@ -427,6 +423,12 @@ class Keyboard:
     def close(self):
         if self.proc.poll() is None:
             self.proc.stdin.close()
-            self.proc.wait(timeout=10)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                stop_process(self.proc)
+        for pipe in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            try:
+                pipe.close()
+            except OSError:
+                pass  # its input, gone with it

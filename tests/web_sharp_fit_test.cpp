@@ -4,6 +4,8 @@
 // name every one of them, so that no change is left off the screen.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "web/sharp_fit.h"

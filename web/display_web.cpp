@@ -87,22 +87,22 @@ void MarkWhole() {
     }
 }
 
+// Widens left..right-1 to take in the columns of row y that changed.
+void TakeRowChanges(int y, int& left, int& right) {
+    if (g_rowLeft[y] == g_rowRight[y]) return;
+    left = std::min<int>(left, g_rowLeft[y]);
+    right = std::max<int>(right, g_rowRight[y]);
+}
+
 // Only the shown pixels whose taps reach a changed pixel are made again.
 void PaintView(const Rect& c) {
     ShownPicture& v = g_view;
     for (int y = v.rowFrom[c.top]; y < v.rowUpTo[c.bottom]; ++y) {
         const FitTap& t = v.rows[y];
-        int left = g_rowLeft[t.a], right = g_rowRight[t.a];
-        if (g_rowLeft[t.b] != g_rowRight[t.b]) {
-            if (left == right) {
-                left = g_rowLeft[t.b];
-                right = g_rowRight[t.b];
-            } else {
-                left = std::min<int>(left, g_rowLeft[t.b]);
-                right = std::max<int>(right, g_rowRight[t.b]);
-            }
-        }
-        if (left == right) continue;
+        int left = kScreenW, right = 0;
+        TakeRowChanges(t.a, left, right);
+        TakeRowChanges(t.b, left, right);
+        if (left >= right) continue;
         const int from = v.columnFrom[left], to = v.columnUpTo[right];
         FitRow(&g_pixels[t.a * kScreenW], &g_pixels[t.b * kScreenW], t.weight, v.columns, from, to,
                &v.pixels[y * v.width + from]);
@@ -113,11 +113,7 @@ void PaintView(const Rect& c) {
     for (int band = c.top / kPutRows * kPutRows; band < c.bottom; band += kPutRows) {
         const int end = std::min(band + kPutRows, kScreenH);
         int left = kScreenW, right = 0;
-        for (int y = band; y < end; ++y)
-            if (g_rowLeft[y] != g_rowRight[y]) {
-                left = std::min<int>(left, g_rowLeft[y]);
-                right = std::max<int>(right, g_rowRight[y]);
-            }
+        for (int y = band; y < end; ++y) TakeRowChanges(y, left, right);
         if (left >= right) continue;
         const int x0 = v.columnFrom[left], y0 = v.rowFrom[band];
         WebViewPut(v.pixels, v.width, v.height, x0, y0, v.columnUpTo[right] - x0,
